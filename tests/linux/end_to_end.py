@@ -1,0 +1,671 @@
+#!/usr/bin/python3
+"""The Linux qzflash as a user starts it: real input (XTEST through xdotool),
+the window read as a screen reader reads it (AT-SPI). Runs inside
+tools/sandbox/run --linux; it starts a session bus of its own.
+
+usage: end_to_end.py QZFLASH QZFLASH_CLI ARTIFACTS_DIR
+
+ordinary run: title, controls and their places, hint rows, focus, screenshot;
+              search by click, by Space and by Enter with the rows of
+              qzflash-cli and the request bytes the stand-in saw; the account
+              box emptied by a click, by Tab and when the window gets the
+              input focus back; typed text sent as GBK; the
+              tab cycle; the menu's place and items, copy read back from the
+              clipboard; no menu over the titles; preview by double-click and
+              by the menu (the stand-in sees the view's requests); Esc, exit 0,
+              the home page opened twice through GIO's handler
+matrix:       every scripted answer of the stand-in gives qzflash-cli's rows
+second run:   without a GIO handler the home page goes through xdg-open
+fatal run:    WebKitGTK's library unreadable: the report's dialog, exit 255,
+              the home page never opened
+"""
+import codecs
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+PROGRAM, CLI, ARTIFACTS = sys.argv[1:4]
+TITLE = "青禾坊QQ空间FLASH模块提取器"
+HOME_PAGE = "http://www.qzflash.example/"
+HINT_ROWS = [("", ""), ("", "在此点击鼠标右键复制地址"), ("", "")]
+failures = 0
+
+
+def check(what, expected, actual):
+    global failures
+    if expected == actual:
+        print("ok:", what)
+    else:
+        failures += 1
+        print("FAILED:", what)
+        print("  expected:", repr(expected))
+        print("  actual:  ", repr(actual))
+
+
+def run(*args, **kwargs):
+    return subprocess.run(args, capture_output=True, **kwargs)
+
+
+def xdotool(*args):
+    run("xdotool", *[str(a) for a in args])
+
+
+def wait_for(probe, timeout=15.0, step=0.1):
+    end = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(step)
+
+
+# ---- the environment the program runs in
+
+def prepare_network():
+    # GLib resolves names with AI_ADDRCONFIG, which finds nothing at all while
+    # the only addresses are loopback ones; WebKit's network process resolves
+    # through GLib. One more address on lo keeps the sandbox closed.
+    run("ip", "addr", "add", "10.254.0.1/32", "dev", "lo")
+
+
+def gio_handler_dirs(root, log):
+    """XDG folders in which GIO's default handler for http logs its address."""
+    data, config, bin_dir = (os.path.join(root, d) for d in ("data", "config", "bin"))
+    os.makedirs(os.path.join(data, "applications"))
+    os.makedirs(config)
+    os.makedirs(bin_dir)
+    browser = os.path.join(bin_dir, "qz-browser")
+    with open(browser, "w") as f:
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$*\" >>'%s'\n" % log)
+    os.chmod(browser, 0o755)
+    with open(os.path.join(data, "applications", "qz-browser.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=qz-browser\nExec=%s %%u\n"
+                "MimeType=x-scheme-handler/http;\nNoDisplay=true\n" % browser)
+    with open(os.path.join(config, "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\nx-scheme-handler/http=qz-browser.desktop\n")
+    return data, config
+
+
+def program_env(xdg_data, xdg_config):
+    env = dict(os.environ)
+    env.update({
+        # bubblewrap cannot build WebKit's own sandbox inside this one.
+        "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1",
+        "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
+        # Xvfb offers GTK's GL renderer nothing to draw on: screenshots would be black.
+        "GSK_RENDERER": "cairo",
+        "XDG_DATA_HOME": xdg_data,
+        "XDG_CONFIG_HOME": xdg_config,
+        # Ours first; the system's after it for the MIME database and icons.
+        "XDG_DATA_DIRS": xdg_data + ":/usr/local/share:/usr/share",
+    })
+    return env
+
+
+def lines_of(path):
+    try:
+        with open(path) as f:
+            return f.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
+# ---- the stand-in's record
+
+def requests():
+    with open(os.environ["QZ_STANDIN_LOG"], "rb") as f:
+        log = f.read()
+    out, at = [], 0
+    while True:
+        m = re.compile(rb"=== request (\d+)\n").match(log, at)
+        if not m:
+            return out
+        n = int(m.group(1))
+        out.append(log[m.end():m.end() + n])
+        at = m.end() + n + 1
+
+
+def request_lines():
+    return [r.split(b"\r\n", 1)[0] for r in requests()]
+
+
+def query_line(account):
+    return (b"GET /cgi-bin/custom/output_custom_window.cgi?uin=" + account +
+            b"&type=html&t=0.7202088427527454&fupdate=1&g_tk=6839 HTTP/1.0")
+
+
+# ---- what the rows should be
+
+codecs.register_error("qzhex", lambda e: ("".join("\\x%02X" % b for b in e.object[e.start:e.end]), e.end))
+
+
+def shown(data):
+    """Row bytes as the window shows them: GBK, undecodable bytes as \\xHH."""
+    return data.decode("gbk", errors="qzhex")
+
+
+def parse_cli_rows(text):
+    rows = []
+    for line in text.splitlines():
+        number, address = line.split(b"\t", 1)
+        raw = re.sub(rb"\\x([0-9A-F]{2})", lambda m: bytes([int(m.group(1), 16)]), address)
+        rows.append((number.decode(), shown(raw)))
+    return rows
+
+
+def page_of(account):
+    """The page as any HTTP client gets it from the stand-in: the body's bytes."""
+    with socket.create_connection(("r.qzone.qq.com", 80)) as s:
+        s.sendall(query_line(account) + b"\r\nHost: r.qzone.qq.com\r\n\r\n")
+        data = b""
+        while True:
+            got = s.recv(65536)
+            if not got:
+                break
+            data += got
+    return data.split(b"\r\n\r\n", 1)[1]
+
+
+def cli_rows_of_page(account):
+    return parse_cli_rows(run(CLI, "rows", input=page_of(account)).stdout)
+
+
+def cli_search_rows(account):
+    return parse_cli_rows(run(CLI, "search", account).stdout)
+
+
+# ---- the window through AT-SPI
+
+def walk(node):
+    yield node
+    for child in node:
+        if child is not None:
+            yield from walk(child)
+
+
+def find(node, role, name=None):
+    for n in walk(node):
+        if n.getRoleName() == role and (name is None or n.name == name):
+            return n
+    return None
+
+
+def frame_named(name):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        if app is None:
+            continue
+        for child in app:
+            if child is not None and child.name == name and child.getRoleName() in ("frame", "dialog", "alert"):
+                return child
+    return None
+
+
+def extents(node):
+    e = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    return (e.x, e.y, e.width, e.height)
+
+
+def has_state(node, state):
+    return node.getState().contains(state)
+
+
+class Window:
+    """The main window: its frame, and where its window coordinates lie on screen."""
+
+    def __init__(self, frame):
+        self.frame = frame
+        wid = wait_for(lambda: run("xdotool", "search", "--name", "^%s$" % TITLE).stdout.split())
+        self.xid = wid[0].decode() if wid else None
+        geometry = run("xdotool", "getwindowgeometry", "--shell", self.xid).stdout.decode()
+        g = dict(line.split("=", 1) for line in geometry.split())
+        _, _, w, h = extents(frame)
+        # The X window holds the client-side decoration's margins around the frame.
+        self.left = int(g["X"]) + (int(g["WIDTH"]) - w) // 2
+        self.top = int(g["Y"]) + (int(g["HEIGHT"]) - h) // 2
+
+    def centre(self, node):
+        x, y, w, h = extents(node)
+        return self.left + x + w // 2, self.top + y + h // 2
+
+    def click(self, node, button=1, repeat=1):
+        x, y = self.centre(node)
+        xdotool("mousemove", x, y, "click", "--repeat", repeat, "--delay", 80, button)
+
+    def table(self):
+        return find(self.frame, "tree table")
+
+    def rows(self):
+        listing = find(self.table(), "list")
+        out = []
+        for row in listing if listing else []:
+            if row is None or row.getRoleName() != "table row":
+                continue
+            cells = [find(cell, "label") for cell in row if cell is not None]
+            out.append(tuple("" if c is None or c.name == "GtkLabel" else c.name for c in cells))
+        return out
+
+    def row_label(self, index, column=1):
+        listing = find(self.table(), "list")
+        row = [r for r in listing if r is not None and r.getRoleName() == "table row"][index]
+        return find([c for c in row if c is not None][column], "label")
+
+    def focused(self):
+        controls = {"account": find(self.frame, "text"), "search": find(self.frame, "push button", "搜索模块地址"),
+                    "list": self.table()}
+        for name, node in controls.items():
+            if node is not None and any(has_state(n, pyatspi.STATE_FOCUSED) for n in walk(node)):
+                return name
+        return None
+
+
+def act(node):
+    """Clicks a button through AT-SPI. An action that ends the program or runs
+    a modal loop may never answer; it was done all the same."""
+    try:
+        node.queryAction().doAction(0)
+    except GLib.GError:
+        pass
+
+
+def x_windows():
+    """The viewable top-level X windows: id -> (x, y, width, height)."""
+    out = {}
+    for line in run("xwininfo", "-root", "-children").stdout.decode().splitlines():
+        line = line.strip()
+        if not line.startswith("0x"):
+            continue
+        info = run("xwininfo", "-id", line.split()[0]).stdout.decode()
+        if "IsViewable" not in info:
+            continue
+        g = dict((k.strip(), v.strip()) for k, v in (l.split(":", 1) for l in info.splitlines() if ":" in l))
+        out[line.split()[0]] = (int(g["Absolute upper-left X"]), int(g["Absolute upper-left Y"]),
+                                int(g["Width"]), int(g["Height"]))
+    return out
+
+
+def new_windows(before):
+    return {k: v for k, v in x_windows().items() if k not in before}
+
+
+def clipboard():
+    return run("xclip", "-o", "-selection", "clipboard").stdout.decode("utf-8", "replace")
+
+
+def screenshot(name):
+    path = os.path.join(ARTIFACTS, name)
+    run("import", "-window", "root", path)
+    print("screenshot:", path)
+
+
+def pixel(path, x, y):
+    text = run("convert", path, "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]",
+               "-crop", "1x1+%d+%d" % (x, y), "info:").stdout.decode()
+    return tuple(int(v) for v in text.split(","))
+
+
+def start(env):
+    process = subprocess.Popen([PROGRAM], env=env)
+    frame = wait_for(lambda: frame_named(TITLE), timeout=30)
+    return process, frame
+
+
+def ended(process, timeout=15):
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        return "still running"
+
+
+def search_done(count_before):
+    """Waits for one more request, then for the window to answer again."""
+    wait_for(lambda: len(requests()) > count_before, timeout=20)
+    wait_for(lambda: frame_named(TITLE) is not None, timeout=20)
+    time.sleep(0.3)
+
+
+def type_account(text):
+    xdotool("key", "ctrl+a")
+    if text.isascii():
+        xdotool("type", "--delay", 40, text)
+        return
+    # xdotool types a character outside the keymap through a key it remaps
+    # for the moment, and loses one now and then: such text is pasted.
+    subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode())
+    time.sleep(0.2)
+    xdotool("key", "ctrl+v")
+    time.sleep(0.3)
+
+
+# ---- the runs
+
+def ordinary_run(scratch):
+    gio_log = os.path.join(scratch, "gio.log")
+    data, config = gio_handler_dirs(os.path.join(scratch, "gio"), gio_log)
+    open(os.environ["QZ_XDG_LOG"], "w").close()
+    process, frame = start(program_env(data, config))
+    check("the window comes up", True, frame is not None)
+    if frame is None:
+        process.kill()
+        return
+    win = Window(frame)
+    check("title", TITLE, frame.name)
+
+    # The controls by their names, at the form's places in the client area.
+    client = find(frame, "filler", "GtkFixed")
+    cx, cy, cw, ch = extents(client)
+    check("client area", (639, 448), (cw, ch))
+    hints = run("xprop", "-id", win.xid, "WM_NORMAL_HINTS").stdout.decode()
+    sizes = re.findall(r"(minimum|maximum) size: (\d+) by (\d+)", hints)
+    check("fixed size: the least and the largest size are one",
+          True, len(sizes) == 2 and sizes[0][1:] == sizes[1][1:])
+    named = {
+        "label": (find(frame, "label", "QQ账号："), (8, 8, 48, 24)),
+        "account box": (find(frame, "text", "QQ账号："), (56, 8, 120, 22)),
+        "search button": (find(frame, "push button", "搜索模块地址"), (184, 8, 116, 23)),
+        "result list": (find(frame, "tree table", "FLASH地址"), (2, 40, 634, 72)),
+        "preview frame": (find(frame, "filler", "效果展示"), (3, 114, 633, 312)),
+    }
+    for what, (node, (fx, fy, fw, fh)) in named.items():
+        check("%s is there with its name" % what, True, node is not None)
+        if node is None:
+            continue
+        x, y, w, h = extents(node)
+        x, y = x - cx, y - cy
+        # Readers get the content box: inside the form's rectangle, at most
+        # its border and padding in from each edge.
+        inside = fx <= x <= fx + 6 and fy <= y <= fy + 6 and x + w <= fx + fw + 8 and y + h <= fy + fh
+        check("%s at the form's place" % what, True, inside)
+    # The frame, then the view inside it, both named by the frame's title.
+    titled = [n for n in walk(frame) if n.getRoleName() == "filler" and n.name == "效果展示"]
+    preview = titled[1] if len(titled) == 2 else None
+    check("preview view named by its frame", True, preview is not None)
+    if preview is not None:
+        x, y, w, h = extents(preview)
+        check("preview view at 9,128, 620 x 293", (9, 128, 620, 293), (x - cx, y - cy, w, h))
+        check("preview view insensitive", False, has_state(preview, pyatspi.STATE_SENSITIVE))
+    titles = [n.name for n in walk(win.table()) if n.getRoleName() == "label"][:2]
+    check("column titles", ["序列", "FLASH地址"], titles)
+    check("hint rows at start", HINT_ROWS, win.rows())
+    check("focus on the search button at start", "search", win.focused())
+    check("home page opened once before the window was shown", [HOME_PAGE], wait_for(lambda: lines_of(gio_log), 5))
+    time.sleep(0.5)
+    screenshot("linux_before_search.png")
+
+    # The skin: the caption's gradient and the face as skin 5 paints them.
+    shot = os.path.join(ARTIFACTS, "linux_before_search.png")
+    caption = pixel(shot, win.left + 300, win.top + 3)
+    face = pixel(shot, win.left + cx + 400, win.top + cy + 20)
+    check("caption in skin 5's green", True, caption[1] > caption[0] + 40 and caption[1] > caption[2])
+    check("face in skin 5's pale green", True, all(abs(a - b) <= 12 for a, b in zip(face, (0xdc, 0xef, 0xe4))))
+
+    expected = cli_rows_of_page(b"608317")
+    check("qzflash-cli finds three rows in the page", 3, len(expected))
+
+    # Search by a click on the button.
+    before = len(requests())
+    win.click(find(frame, "push button", "搜索模块地址"))
+    search_done(before)
+    check("rows after a click on the search button", expected, win.rows())
+    check("request bytes of a search",
+          query_line(b"608317") + b"\r\nHost: r.qzone.qq.com\r\n"
+          b"User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\nAccept: */*\r\n\r\n",
+          requests()[-1] if requests() else None)
+    time.sleep(0.3)
+    screenshot("linux_after_search.png")
+
+    # Space on the focused button searches again; Enter on it does nothing.
+    check("the click left the focus on the button", "search", win.focused())
+    before = len(requests())
+    xdotool("key", "space")
+    search_done(before)
+    check("Space on the button searches", before + 1, len(requests()))
+    check("rows after Space", expected, win.rows())
+    before = len(requests())
+    xdotool("key", "Return")
+    time.sleep(1)
+    check("Enter on the button does nothing", before, len(requests()))
+
+    # A click in the account box empties it: Enter then asks for no account.
+    win.click(find(frame, "text"))
+    time.sleep(0.3)
+    before = len(requests())
+    xdotool("key", "Return")
+    search_done(before)
+    check("a click in the account box empties it", query_line(b""), request_lines()[-1])
+    xdotool("type", "--delay", 40, "608317")
+    before = len(requests())
+    xdotool("key", "Return")
+    search_done(before)
+    check("rows after Enter", expected, win.rows())
+    before = len(requests())
+    xdotool("key", "KP_Enter")
+    search_done(before)
+    check("keypad Enter again searches the same account", query_line(b"608317"), request_lines()[-1])
+
+    # The window loses the input focus and gets it back: the account box has
+    # the focus again, and empties itself.
+    root = run("xwininfo", "-root").stdout.decode().split("Window id: ")[1].split()[0]
+    xdotool("windowfocus", root)
+    time.sleep(0.5)
+    xdotool("windowfocus", win.xid)
+    time.sleep(0.5)
+    check("the account box keeps the focus on re-activation", "account", win.focused())
+    before = len(requests())
+    xdotool("key", "Return")
+    search_done(before)
+    check("re-activation empties the account box", query_line(b""), request_lines()[-1])
+    xdotool("type", "--delay", 40, "608317")
+
+    # Typed text goes out as GBK; a character GBK lacks as %XX of its UTF-8.
+    type_account("测\U0001F600")
+    before = len(requests())
+    xdotool("key", "Return")
+    search_done(before)
+    check("account sent as GBK bytes", query_line(b"\xb2\xe2%F0%9F%98%80"), request_lines()[-1])
+
+    # The tab cycle with real keys; arriving in the account box empties it.
+    for key, where in (("Tab", "search"), ("Tab", "list"), ("Tab", "account"), ("shift+Tab", "list"),
+                       ("shift+Tab", "search"), ("shift+Tab", "account")):
+        xdotool("key", key)
+        time.sleep(0.2)
+        check("%s reaches the %s" % (key, where), where, win.focused())
+    before = len(requests())
+    xdotool("key", "Return")
+    search_done(before)
+    check("arriving by Tab empties the account box", query_line(b""), request_lines()[-1])
+
+    # Back to the ordinary page for the actions.
+    type_account("608317")
+    before = len(requests())
+    xdotool("key", "Return")
+    search_done(before)
+    check("rows for the actions", expected, win.rows())
+
+    # The menu: a right press on row 2 opens it 3 pixels right of and below
+    # the pointer; the row under the press becomes the one it acts on.
+    x, y = win.centre(win.row_label(1))
+    windows = x_windows()
+    xdotool("mousemove", x, y, "click", 3)
+    menu = wait_for(lambda: new_windows(windows), timeout=5)
+    check("a right press on a row opens one menu", 1, len(menu))
+    if menu:
+        mx, my, _, _ = list(menu.values())[0]
+        check("the menu's top-left corner at the pointer plus 3", (x + 3, y + 3), (mx, my))
+    items = [n.name for app in pyatspi.Registry.getDesktop(0) if app for n in walk(app)
+             if n.getRoleName() == "menu item"]
+    check("menu items", ["查看效果", "复制地址"], items)
+    # The first item has the focus; the copy runs a modal box, so keys choose.
+    xdotool("key", "Down", "Return")
+    box = wait_for(lambda: frame_named("信息："), timeout=10)
+    check("copy confirmation captioned 信息：", True, box is not None)
+    if box is not None:
+        check("copy confirmation says", True, find(box, "label", "复制成功!") is not None)
+        check("clipboard holds row 2's address as UTF-8", "http://qzflash.example/flash/模块.swf", clipboard())
+        ok = find(box, "push button")
+        if ok is not None:
+            act(ok)
+        check("the confirmation goes when dismissed", True, wait_for(lambda: frame_named("信息：") is None, 5))
+
+    # No menu over the column titles.
+    windows = x_windows()
+    win.click(find(win.table(), "label", "FLASH地址"), button=3)
+    time.sleep(1)
+    check("a right press on the titles opens nothing", {}, new_windows(windows))
+    before = len(requests())
+    win.click(find(win.table(), "label", "FLASH地址"), repeat=2)
+    time.sleep(1.5)
+    check("a double-click on the titles previews nothing", before, len(requests()))
+
+    # Preview: a double-click, then the menu's first item twice on one row;
+    # the stand-in sees the view fetch each address.
+    def fetched(path):
+        return sum(1 for line in request_lines() if line.startswith(b"GET " + path + b" "))
+
+    win.click(win.row_label(0), repeat=2)
+    check("a double-click previews row 1", True,
+          wait_for(lambda: fetched(b"/flash/one.swf") >= 1, timeout=10))
+    for _ in range(2):
+        x, y = win.centre(win.row_label(2))
+        xdotool("mousemove", x, y, "click", 3)
+        time.sleep(0.5)
+        xdotool("key", "Return")
+        time.sleep(1.5)
+    check("查看效果 twice on row 3 loads it twice", True,
+          wait_for(lambda: fetched(b"/flash/three.swf") >= 2, timeout=10))
+
+    # An empty list: the menu still opens; copying nothing leaves the
+    # clipboard alone and shows no box.
+    win.click(find(frame, "text"))
+    type_account("empty")
+    before = len(requests())
+    xdotool("key", "Return")
+    search_done(before)
+    check("no rows for an empty page", [], win.rows())
+    x, y = win.centre(win.table())
+    windows = x_windows()
+    xdotool("mousemove", x, y + 15, "click", 3)
+    check("a right press on an empty list opens the menu", 1, len(wait_for(lambda: new_windows(windows), 5)))
+    time.sleep(0.3)
+    xdotool("key", "Down", "Return")
+    time.sleep(1)
+    check("copying nothing shows no box", None, frame_named("信息："))
+    check("copying nothing leaves the clipboard", "http://qzflash.example/flash/模块.swf", clipboard())
+
+    # Esc from the account box ends the run.
+    win.click(find(frame, "text"))
+    xdotool("key", "Escape")
+    check("exit code of an ordinary run", 0, ended(process))
+    time.sleep(0.5)
+    check("home page opened twice through GIO's handler", [HOME_PAGE, HOME_PAGE], lines_of(gio_log))
+    check("xdg-open not needed when GIO has a handler", [], lines_of(os.environ["QZ_XDG_LOG"]))
+
+
+def matrix_run(scratch):
+    data, config = gio_handler_dirs(os.path.join(scratch, "gio-matrix"), os.path.join(scratch, "gio-matrix.log"))
+    process, frame = start(program_env(data, config))
+    if frame is None:
+        check("the window comes up for the matrix", True, False)
+        process.kill()
+        return
+    win = Window(frame)
+    wait_for(lambda: win.focused() == "search", timeout=10)
+    win.click(find(frame, "text"))
+    for account in ("608317", "page", "404", "500", "noclen", "shortlen", "longlen", "reset", "zeroinside",
+                    "zerofirst", "slow", "empty", "nobody", "big8"):
+        expected = cli_search_rows(account)
+        type_account(account)
+        before = len(requests())
+        xdotool("key", "Return")
+        search_done(before)
+        got = win.rows()
+        # The view makes rows only for what it shows: the first ones.
+        check("matrix %s: rows as qzflash-cli search lists them" % account,
+              expected[:len(got)] if got else expected, got)
+    xdotool("key", "Escape")
+    check("exit code after the matrix", 0, ended(process))
+
+
+def xdg_open_run(scratch):
+    open(os.environ["QZ_XDG_LOG"], "w").close()
+    empty = os.path.join(scratch, "no-handler")
+    os.makedirs(os.path.join(empty, "data"))
+    os.makedirs(os.path.join(empty, "config"))
+    process, frame = start(program_env(os.path.join(empty, "data"), os.path.join(empty, "config")))
+    check("the window comes up without a GIO handler", True, frame is not None)
+    if frame is not None:
+        win = Window(frame)
+        wait_for(lambda: win.focused() == "search", timeout=10)
+    xdotool("key", "Escape")
+    check("exit code without a GIO handler", 0, ended(process))
+    wait_for(lambda: len(lines_of(os.environ["QZ_XDG_LOG"])) >= 2, timeout=5)
+    check("home page opened twice through xdg-open", [HOME_PAGE, HOME_PAGE], lines_of(os.environ["QZ_XDG_LOG"]))
+
+
+def fatal_run(scratch):
+    gio_log = os.path.join(scratch, "gio-fatal.log")
+    data, config = gio_handler_dirs(os.path.join(scratch, "gio-fatal"), gio_log)
+    open(os.environ["QZ_XDG_LOG"], "w").close()
+    library = next((line.split("=>")[1].strip() for line in run("ldconfig", "-p").stdout.decode().splitlines()
+                    if "libwebkitgtk-6.0.so.4 " in line), None)
+    check("WebKitGTK's library found", True, library is not None)
+    if library is None:
+        return
+    # A mount namespace of its own: the library reads as an empty file there.
+    process = subprocess.Popen(["unshare", "-m", "sh", "-c", 'mount --bind /dev/null "$1" && exec "$2"', "sh",
+                                os.path.realpath(library), PROGRAM], env=program_env(data, config))
+    box = wait_for(lambda: frame_named("错误"), timeout=30)
+    check("fatal report's dialog titled 错误", True, box is not None)
+    if box is not None:
+        text = " ".join(n.name for n in walk(box) if n.getRoleName() == "label")
+        check("fatal report's text", True, "运行时出错!" in text and "错误信息：载入启动窗口失败" in text)
+        check("no main window on the fatal path", None, frame_named(TITLE))
+        ok = find(box, "push button")
+        if ok is not None:
+            act(ok)
+    check("exit code after the fatal report", 255, ended(process))
+    time.sleep(0.5)
+    check("home page not opened on the fatal path", [], lines_of(gio_log) + lines_of(os.environ["QZ_XDG_LOG"]))
+
+
+def own_session():
+    """Runs this script again under a session bus of its own. The bus, and the
+    accessibility bus it starts, keep their sockets in XDG_RUNTIME_DIR (else
+    in ~/.cache, where two runs side by side would take each other's)."""
+    if os.environ.get("QZ_E2E_SESSION") == "1":
+        return
+    runtime = tempfile.mkdtemp(prefix="qz-e2e-runtime.")
+    os.environ.update({"QZ_E2E_SESSION": "1", "XDG_RUNTIME_DIR": runtime,
+                       "XDG_CACHE_HOME": os.path.join(runtime, "cache")})
+    status = subprocess.call(["dbus-run-session", "--", sys.executable] + sys.argv)
+    shutil.rmtree(runtime, ignore_errors=True)
+    sys.exit(status)
+
+
+def main():
+    own_session()
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    prepare_network()
+    scratch = tempfile.mkdtemp(prefix="qz-e2e.")
+    try:
+        ordinary_run(scratch)
+        matrix_run(scratch)
+        xdg_open_run(scratch)
+        fatal_run(scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print("all passed" if failures == 0 else "%d failed" % failures)
+    return 0 if failures == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
