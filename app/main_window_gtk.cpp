@@ -234,7 +234,13 @@ void MainWindow::connect_events()
     gtk_widget_insert_action_group(GTK_WIDGET(window), kMenuActionGroup, G_ACTION_GROUP(actions.get()));
 }
 
-void MainWindow::show() { gtk_window_present(window_.get()); }
+void MainWindow::show()
+{
+    gtk_window_present(window_.get());
+    // Ruffle takes a second or two to get ready; it does so while the user
+    // types and searches, once the window is on the screen.
+    g_idle_add_once([](gpointer self) { static_cast<MainWindow*>(self)->preview_.warm_up(); }, this);
+}
 
 void MainWindow::run()
 {

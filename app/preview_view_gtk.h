@@ -1,16 +1,21 @@
-// The preview view: a WebKitGTK web view, loaded when the window is built.
+// The preview view: a WebKitGTK web view whose own page plays the modules
+// through Ruffle.
 #pragma once
 
 #include <gtk/gtk.h>
 
+#include <functional>
+#include <string>
+
 #include "controls.h"
 #include "owned.h"
+#include "preview_plan.h"
+#include "webkit_api_gtk.h"
 
 namespace qz {
 
-// Owns the loaded WebKitGTK library and the view made from it. The library
-// is opened at run time so that a system without it still starts and makes
-// the fatal report, as the Windows program does without its browser control.
+// Owns the view. WebKitGTK is opened when the view is made, so that a system
+// without it still starts and makes the fatal report.
 class WebPreview final : public PreviewView {
 public:
     WebPreview() = default;
@@ -18,27 +23,49 @@ public:
     WebPreview& operator=(const WebPreview&) = delete;
     ~WebPreview() override;
 
-    // Loads the library and makes the view, insensitive and never focused,
+    // Opens WebKitGTK and makes the view, insensitive and never focused,
     // blank until the first address; false when either fails.
     bool create();
     // Our reference to the view; the window's container holds another.
     GtkWidget* widget() const { return view_.get(); }
 
-    // The address is bytes of the service's code page; the view gets it as
-    // UTF-8 with bytes that are not GBK written as %XX.
+    // Loads the page and has it ready Ruffle, which takes a second or two the
+    // first time, so that the first preview need not wait for it. The view
+    // shows nothing meanwhile.
+    void warm_up();
+
+    // The address is bytes of the service's code page (GBK). An http or https
+    // address is fetched and played, afresh each time; the empty address
+    // leaves the view blank, and anything else is a line that says so. What
+    // the view shows before stops first, sound and all.
     void set_address(const char* address) override;
     Text address() override;
 
-private:
-    static void close_library(void* library);
-    using OwnedLibrary = Owned<void*, close_library>;
-    using OwnedWidget = Owned<GtkWidget*, g_object_unref>;
-    using LoadUri = void (*)(void* view, const char* uri);
+    // Called with each report of the page once the view has taken it in
+    // (its accessible description says what the view shows); for tests and
+    // the benchmark.
+    void on_report(std::function<void(const PageReport&)> listener) { listener_ = std::move(listener); }
 
-    OwnedLibrary library_;
-    OwnedWidget view_;            // declared after library_: goes before the code it runs
-    LoadUri load_uri_ = nullptr;  // points into library_
+private:
+    using OwnedWidget = Owned<GtkWidget*, g_object_unref>;
+
+    void run(const std::string& call);
+    void take_report(const PageReport& report);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self);
+    static void on_message(WebKitUserContentManager*, JSCValue* value, gpointer self);
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+
+    const WebKitApi* api_ = nullptr;  // WebKitGTK's, to the end of the process
+    OwnedWidget view_;
+    WebKitUserContentManager* content_ = nullptr;  // the view's
+    bool page_asked_ = false;                      // the page is loading or loaded
+    bool page_ready_ = false;                      // its script takes calls
+    std::string pending_;                          // the last call made before that
     Text address_;
+    std::function<void(const PageReport&)> listener_;
 };
 
 }  // namespace qz

@@ -83,21 +83,6 @@ void fail(Module& m, std::string why)
     m.result.fetched = utc_now();
 }
 
-// What every module request sends and follows; a transfer that moves less
-// than a byte a second for its stall time ends (each caller sets the times).
-void set_module_request(CURL* e, const char* url, curl_slist* accept)
-{
-    curl_easy_setopt(e, CURLOPT_URL, url);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, accept);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-}
-
 struct PrefixSink {
     std::string* prefix = nullptr;
     std::size_t limit = 0;

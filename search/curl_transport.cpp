@@ -14,8 +14,6 @@
 namespace qz {
 namespace {
 
-using OwnedUrl = Owned<CURLU*, curl_url_cleanup>;
-
 // One part of the parsed address, restored; `present` false when the
 // address has none (an empty part).
 bool url_part(CURLU* url, CURLUPart which, unsigned flags, std::string& out)
@@ -62,13 +60,26 @@ constexpr long kMostRedirects = 30;
 
 }  // namespace
 
+void set_module_request(CURL* easy, const char* url, curl_slist* accept)
+{
+    curl_easy_setopt(easy, CURLOPT_URL, url);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, accept);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+}
+
 CurlTransport::CurlTransport() = default;
 
 CurlTransport::~CurlTransport() { close_request(); }
 
 bool CurlTransport::split_address(const char* address, AddressParts& parts)
 {
-    OwnedUrl url(curl_url());
+    OwnedCurlUrl url(curl_url());
     if (!url)
         return false;
     // The URL parser refuses spaces and control bytes, which a typed account

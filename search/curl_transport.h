@@ -15,6 +15,13 @@ namespace qz {
 using OwnedCurl = Owned<CURL*, curl_easy_cleanup>;
 using OwnedCurlMulti = Owned<CURLM*, curl_multi_cleanup>;
 using OwnedCurlList = Owned<curl_slist*, curl_slist_free_all>;
+using OwnedCurlUrl = Owned<CURLU*, curl_url_cleanup>;
+
+// What every module request (a download of qzflash-cli save, a preview)
+// sends and follows: `url` with the Accept header in `accept`, http and https
+// only, up to 5 redirects; a transfer that moves less than a byte a second for
+// its stall time ends (each caller sets the times).
+void set_module_request(CURL* easy, const char* url, curl_slist* accept);
 
 // The same request as the WinINet transport sends. The easy handle (the
 // internet handle) is opened once and kept; the body streams straight into

@@ -57,6 +57,25 @@ Pages listing them (by uin): modules (each kind once, one twice, query and
 case twins), modulesok (only the ones that succeed), bench (200 bench
 modules). module_body(path) is importable, so tests compare what was saved.
 
+Movies for the preview, chosen by the path's last segment (folders before it
+are ignored but for those named here):
+    SIG-BG-FG.swf           200 right   a movie (SIG fws, cws or zws) of three
+                                        frames on background BG with a shape of
+                                        colour FG (RRGGBB) over its top-left
+                                        quarter
+    sized/N/SIG-BG-FG.swf   200 right   the same, padded to about N bytes
+    slow/SIG-BG-FG.swf      200 right   the same, its bytes spread over 5 s
+    loader-BG-NAME          200 right   a movie of background BG that loads
+                                        child/NAME (relative) into level 1
+    child/NAME              as NAME
+    text.swf                200 right   a text file
+    empty.swf               200 0       nothing
+    huge.swf                200 300 MiB a movie's first bytes, then close
+    hugenolen.swf           200 none    a movie's first bytes and zeros until
+                                        the client stops reading (300 MiB at most)
+    (anything else)         404
+Page listing them: uin=preview (PREVIEW_ROWS, in order).
+
 The process ends by itself after --lifetime seconds, or as soon as its
 parent (the sandbox) is gone.
 """
@@ -98,6 +117,18 @@ MODULE_HOST = b"http://qzflash.example"
 MODULES_OK = [b"/modules/ok/one.swf", b"/modules/ok/two-cws.swf", b"/modules/ok/three-zws.swf",
               b"/modules/ok/\xc4\xa3\xbf\xe9.swf", b"/modules/ok/Case.swf", b"/modules/ok/case.swf",
               b"/modules/q?v=1.swf", b"/modules/q?v=2.swf", b"/modules/flaky.swf"]
+PREVIEW_ROWS = [
+    b"/movies/fws-2040c0-cc0000.swf",
+    b"/movies/\xc4\xa3\xbf\xe9/cws-20a040-f0d000.swf",
+    b"/movies/zws-a02060-00c0c0.swf",
+    b"/movies/404.swf",
+    b"/movies/text.swf",
+    b"/movies/slow/fws-c06020-2020a0.swf",
+    b"/movies/loader-e0e0e0-fws-ff8000-0000ff.swf",
+    b"/movies/huge.swf",
+    b"/movies/sized/10240/cws-2040c0-cc0000.swf",
+    b"/movies/sized/5242880/cws-2040c0-cc0000.swf",
+]
 MODULES_FAILING = [b"/modules/404.swf", b"/modules/reset.swf", b"/modules/wronglen.swf",
                    b"/modules/stall.swf", b"/modules/big.swf", b"/modules/bignolen.swf"]
 
@@ -162,15 +193,68 @@ def answer_module(conn, path):
         plain(b"<html>no such module</html>", 404)
 
 
+def movie_of(name):
+    """The movie a SIG-BG-FG.swf name stands for, or None."""
+    parts = name[:-4].split(b"-") if name.endswith(b".swf") else []
+    if len(parts) != 3 or parts[0] not in (b"fws", b"cws", b"zws"):
+        return None
+    try:
+        bg, fg = bytes.fromhex(parts[1].decode()), bytes.fromhex(parts[2].decode())
+    except ValueError:
+        return None
+    return dict(signature=parts[0].decode().upper(), background=tuple(bg), shape_rgb=tuple(fg), frames=3)
+
+
+def answer_movie(conn, path):
+    path = urllib.parse.unquote_to_bytes(path).split(b"?", 1)[0]
+    segments = path.split(b"/")[2:]
+    name = segments[-1]
+
+    def plain(body, status=200, length="right", kind=b"application/x-shockwave-flash"):
+        n = {"right": len(body), "none": None}.get(length, length)
+        conn.sendall(head(status, n, kind=kind) + bytes(body))
+
+    if segments[:1] == [b"child"]:
+        segments = segments[1:]
+    spec = movie_of(name)
+    if name == b"text.swf":
+        plain(b"This is a text file, not a Flash movie.\r\n", kind=b"text/plain")
+    elif name == b"empty.swf":
+        plain(b"")
+    elif name == b"huge.swf":
+        plain(swfgen.movie()[:64], length=300 << 20)
+    elif name == b"hugenolen.swf":
+        conn.sendall(head(200, None, kind=b"application/x-shockwave-flash") + swfgen.movie()[:64])
+        zeros = bytes(1 << 20)
+        for _ in range(300):
+            conn.sendall(zeros)
+    elif name.startswith(b"loader-") and len(name) > 14:
+        bg = tuple(bytes.fromhex(name[7:13].decode()))
+        plain(swfgen.movie(background=bg, load=b"child/" + name[14:]))
+    elif spec and segments[:1] == [b"sized"] and len(segments) == 3 and segments[1].isdigit():
+        plain(swfgen.movie(size=int(segments[1]), **spec))
+    elif spec and segments[:1] == [b"slow"]:
+        body = swfgen.movie(**spec)
+        conn.sendall(head(200, len(body), kind=b"application/x-shockwave-flash"))
+        step = len(body) // 5 + 1
+        for at in range(0, len(body), step):
+            time.sleep(1)
+            conn.sendall(body[at:at + step])
+    elif spec:
+        plain(swfgen.movie(**spec))
+    else:
+        plain(b"<html>no such movie</html>", 404, kind=b"text/html")
+
+
 def big_body(mib):
     if mib not in _big:
         _big[mib] = BLOCK * (mib * 1024 * 1024 // len(BLOCK))
     return _big[mib]
 
 
-def head(status, length, extra=b""):
+def head(status, length, extra=b"", kind=b"text/html"):
     reason = {200: b"OK", 302: b"Found", 404: b"Not Found", 500: b"Internal Server Error"}[status]
-    lines = [b"HTTP/1.0 %d %s" % (status, reason), b"Content-Type: text/html"]
+    lines = [b"HTTP/1.0 %d %s" % (status, reason), b"Content-Type: " + kind]
     if length is not None:
         lines.append(b"Content-Length: %d" % length)
     return b"\r\n".join(lines) + b"\r\n" + extra + b"\r\n"
@@ -199,6 +283,8 @@ def answer(conn, account):
         return plain(module_page(MODULES_OK))
     if account == b"bench":
         return plain(module_page([b"/modules/bench/%d.swf" % i for i in range(200)]))
+    if account == b"preview":
+        return plain(module_page(PREVIEW_ROWS))
 
     if account in (b"608317", b"page"):
         plain(ORDINARY_PAGE)
@@ -262,6 +348,8 @@ def serve_one(conn, log):
         line = request.split(b"\r\n", 1)[0].split(b" ")
         if len(line) >= 2 and line[1].startswith(b"/modules/"):
             answer_module(conn, line[1])
+        elif len(line) >= 2 and line[1].startswith(b"/movies/"):
+            answer_movie(conn, line[1])
         elif request:
             answer(conn, account_of(request))
     except OSError:

@@ -2,12 +2,17 @@
 """Writes small Flash movies for tests: FWS (plain), CWS (zlib) or ZWS (LZMA).
 
 Each movie holds an optional FileAttributes tag, an optional
-SetBackgroundColor tag, one rectangle shape placed on the stage, and one
-ShowFrame per frame:
+SetBackgroundColor tag, one rectangle shape (the stage's top-left quarter)
+placed on the stage, optionally a DoAction that loads another movie into
+level 1 and a DefineBinaryData of filler, and one ShowFrame per frame:
 
     swfgen.py OUT.swf [--signature FWS|CWS|ZWS] [--version N]
               [--width PX] [--height PX] [--rate FPS] [--frames N]
-              [--background RRGGBB | --no-background] [--file-attributes]
+              [--background RRGGBB | --no-background] [--shape RRGGBB]
+              [--file-attributes] [--load URL] [--size BYTES]
+
+--size pads the movie with bytes that do not compress until its file is
+about that long (never shorter than the movie without them).
 
 Also importable: movie(...) returns the bytes.
 """
@@ -90,15 +95,40 @@ def place(shape_id, depth):
     return tag(26, bytes([0x02]) + struct.pack("<HH", depth, shape_id))
 
 
+def load_movie(url, level=1):
+    """DoAction: GetURL of `url` into _level<level> (loadMovieNum), then End."""
+    target = b"_level%d" % level
+    get_url = url + b"\0" + target + b"\0"
+    return tag(12, bytes([0x83]) + struct.pack("<H", len(get_url)) + get_url + b"\0")
+
+
+def filler(count, seed=1):
+    """DefineBinaryData of `count` bytes that compress to nothing shorter."""
+    state = seed
+    out = bytearray()
+    while len(out) < count:
+        state = (state * 6364136223846793005 + 1442695040888963407) % (1 << 64)
+        out += (state >> 32).to_bytes(4, "little")
+    return tag(87, struct.pack("<HI", 2, 0) + bytes(out[:count]))
+
+
 def movie(signature="FWS", version=10, width=550, height=400, rate=24.0, frames=1,
-          background=(0x33, 0x66, 0x99), file_attributes=False):
+          background=(0x33, 0x66, 0x99), file_attributes=False, shape_rgb=(0xCC, 0x00, 0x00), load=None,
+          size=None):
     tags = b""
     if file_attributes:
         tags += tag(69, struct.pack("<I", 0))
     if background is not None:
         tags += tag(9, bytes(background))
-    tags += shape(1, width * TWIPS // 2, height * TWIPS // 2, (0xCC, 0x00, 0x00))
+    tags += shape(1, width * TWIPS // 2, height * TWIPS // 2, tuple(shape_rgb))
     tags += place(1, 1)
+    if load is not None:
+        tags += load_movie(load)
+    if size is not None:
+        # The header (8), the filler's own tag head (6 + 6) and the rest.
+        bare = len(movie(signature, version, width, height, rate, frames, background, file_attributes, shape_rgb,
+                         load))
+        tags += filler(max(0, size - bare - 12))
     tags += tag(1) * frames
     tags += tag(0)
     fixed = round(rate * 256)
@@ -126,10 +156,15 @@ def main():
     p.add_argument("--frames", type=int, default=1)
     p.add_argument("--background", default="336699")
     p.add_argument("--no-background", action="store_true")
+    p.add_argument("--shape", default="cc0000")
     p.add_argument("--file-attributes", action="store_true")
+    p.add_argument("--load", help="address of a movie to load into level 1")
+    p.add_argument("--size", type=int, help="pad the file to about this many bytes")
     a = p.parse_args()
     bg = None if a.no_background else tuple(bytes.fromhex(a.background))
-    data = movie(a.signature, a.version, a.width, a.height, a.rate, a.frames, bg, a.file_attributes)
+    load = a.load.encode() if a.load else None
+    data = movie(a.signature, a.version, a.width, a.height, a.rate, a.frames, bg, a.file_attributes,
+                 tuple(bytes.fromhex(a.shape)), load, a.size)
     with open(a.out, "wb") as f:
         f.write(data)
     return 0

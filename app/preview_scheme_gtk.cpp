@@ -1,0 +1,208 @@
+// The program's own URI scheme in WebKitGTK. Files of the page are streamed
+// from disk by WebKit itself; modules are fetched over libcurl in GIO's thread
+// pool and handed over whole once they are in.
+#include "preview_scheme_gtk.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <utility>
+
+#include "owned.h"
+#include "preview_fetch_curl.h"
+#include "preview_scheme.h"
+
+namespace qz {
+namespace {
+
+constexpr char kTokenKey[] = "qzflash-fetch-token";
+
+struct Scheme {
+    const WebKitApi* api = nullptr;
+    std::string folder;
+};
+
+Scheme& scheme()
+{
+    static Scheme s;
+    return s;
+}
+
+using OwnedRequest = Owned<WebKitURISchemeRequest*, g_object_unref>;
+using OwnedFile = Owned<GFile*, g_object_unref>;
+using OwnedStream = Owned<GInputStream*, g_object_unref>;
+using OwnedInfo = Owned<GFileInfo*, g_object_unref>;
+using OwnedError = Owned<GError*, g_error_free>;
+
+FetchToken token_of(WebKitWebView* view)
+{
+    auto* token = view ? static_cast<FetchToken*>(g_object_get_data(G_OBJECT(view), kTokenKey)) : nullptr;
+    return token ? *token : std::make_shared<std::atomic<bool>>(false);
+}
+
+void fail(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message)
+{
+    OwnedError error(g_error_new_literal(G_IO_ERROR, code, message));
+    scheme().api->webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+// Answers with `stream` of `length` bytes (-1: unknown); the response takes
+// its own reference to the stream.
+void answer(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length, unsigned status, const char* reason,
+            const std::string& content_type)
+{
+    const WebKitApi& api = *scheme().api;
+    WebKitURISchemeResponse* response = api.webkit_uri_scheme_response_new(stream, length);
+    api.webkit_uri_scheme_response_set_status(response, status, reason);
+    api.webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+    // The type as a header too: WebAssembly compiles while it streams only
+    // when the answer says application/wasm there. Nothing is kept: the same
+    // module again is fetched again.
+    SoupMessageHeaders* headers = api.soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    api.soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+    api.soup_message_headers_append(headers, "Cache-Control", "no-store");
+    api.webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    api.webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+}
+
+void serve_file(WebKitURISchemeRequest* request, const std::string& path)
+{
+    OwnedFile file(g_file_new_for_path((scheme().folder + "/" + path).c_str()));
+    // Opening is quick; WebKit reads the stream asynchronously, so not even a
+    // large file holds the GUI thread.
+    OwnedStream stream(G_INPUT_STREAM(g_file_read(file.get(), nullptr, nullptr)));
+    if (!stream)
+        return fail(request, G_IO_ERROR_NOT_FOUND, "no such file");
+    OwnedInfo info(g_file_input_stream_query_info(G_FILE_INPUT_STREAM(stream.get()), G_FILE_ATTRIBUTE_STANDARD_SIZE,
+                                                  nullptr, nullptr));
+    gint64 size = info ? g_file_info_get_size(info.get()) : -1;
+    answer(request, stream.get(), size, 200, "OK", content_type_of(path));
+}
+
+// A fetch under way: what it is for, and what came of it.
+struct Fetch {
+    OwnedRequest request;
+    SchemeRoute route;
+    FetchToken token;
+    FetchOutcome outcome;
+};
+
+void fetch_in_thread(GTask* task, gpointer, gpointer data, GCancellable*)
+{
+    auto& fetch = *static_cast<Fetch*>(data);
+    fetch.outcome = fetch_for_preview(fetch.route.target, *fetch.token);
+    g_task_return_boolean(task, TRUE);
+}
+
+// The body as a stream that owns it, without a copy.
+GInputStream* stream_of(std::string body)
+{
+    auto* held = new std::string(std::move(body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        held->data(), held->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, held);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    return stream;
+}
+
+void send(WebKitURISchemeRequest* request, std::string body, unsigned status, const char* reason,
+          const std::string& content_type)
+{
+    auto length = static_cast<gint64>(body.size());
+    OwnedStream stream(stream_of(std::move(body)));
+    answer(request, stream.get(), length, status, reason, content_type);
+}
+
+void fetched(GObject*, GAsyncResult* result, gpointer)
+{
+    auto& fetch = *static_cast<Fetch*>(g_task_get_task_data(G_TASK(result)));
+    WebKitURISchemeRequest* request = fetch.request.get();
+    FetchOutcome& outcome = fetch.outcome;
+    if (outcome.failure == FetchOutcome::Failure::cancelled || fetch.token->load())
+        return fail(request, G_IO_ERROR_CANCELLED, "cancelled");
+    if (fetch.route.kind == SchemeRoute::Kind::module) {
+        std::string problem = module_problem(outcome);
+        // The page shows the line the answer carries when it is not a movie.
+        if (!problem.empty())
+            return send(request, std::move(problem), 502, "Bad Gateway", "text/plain; charset=utf-8");
+        return send(request, std::move(outcome.body), 200, "OK", "application/x-shockwave-flash");
+    }
+    // What a movie loads itself comes to it as the server gave it.
+    if (outcome.failure != FetchOutcome::Failure::none)
+        return fail(request, G_IO_ERROR_FAILED, outcome.error.empty() ? "cannot fetch" : outcome.error.c_str());
+    std::string type = outcome.content_type.empty() ? "application/octet-stream" : outcome.content_type;
+    auto status = static_cast<unsigned>(outcome.status);
+    send(request, std::move(outcome.body), status, nullptr, type);
+}
+
+void start_fetch(WebKitURISchemeRequest* request, SchemeRoute route)
+{
+    auto* fetch = new Fetch;
+    fetch->request.reset(static_cast<WebKitURISchemeRequest*>(g_object_ref(request)));
+    fetch->route = std::move(route);
+    fetch->token = token_of(scheme().api->webkit_uri_scheme_request_get_web_view(request));
+    GTask* task = g_task_new(nullptr, nullptr, fetched, nullptr);
+    g_task_set_task_data(task, fetch, [](gpointer p) { delete static_cast<Fetch*>(p); });
+    g_task_run_in_thread(task, fetch_in_thread);
+    g_object_unref(task);
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer)
+{
+    SchemeRoute route = route_of(scheme().api->webkit_uri_scheme_request_get_uri(request));
+    switch (route.kind) {
+    case SchemeRoute::Kind::refused: return fail(request, G_IO_ERROR_NOT_FOUND, "no such address");
+    case SchemeRoute::Kind::file: return serve_file(request, route.target);
+    case SchemeRoute::Kind::module:
+    case SchemeRoute::Kind::net: return start_fetch(request, std::move(route));
+    }
+}
+
+std::string own_folder()
+{
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return {};
+    std::string exe(path, static_cast<std::size_t>(n));
+    return exe.substr(0, exe.rfind('/'));
+}
+
+}  // namespace
+
+std::string preview_folder()
+{
+    std::string own = own_folder();
+    for (const char* candidate : {"/preview", "/../share/qzflash/preview"}) {
+        std::string folder = own + candidate;
+        if (!own.empty() && g_file_test((folder + "/index.html").c_str(), G_FILE_TEST_IS_REGULAR))
+            return folder;
+    }
+    return {};
+}
+
+void register_preview_scheme(const WebKitApi& api, const std::string& folder)
+{
+    Scheme& s = scheme();
+    if (s.api)
+        return;
+    s.api = &api;
+    s.folder = folder;
+    WebKitWebContext* context = api.webkit_web_context_get_default();
+    api.webkit_web_context_register_uri_scheme(context, kPreviewScheme, on_request, nullptr, nullptr);
+    WebKitSecurityManager* security = api.webkit_web_context_get_security_manager(context);
+    api.webkit_security_manager_register_uri_scheme_as_secure(security, kPreviewScheme);
+    api.webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPreviewScheme);
+}
+
+void cancel_view_fetches(WebKitWebView* view)
+{
+    auto* old = static_cast<FetchToken*>(g_object_get_data(G_OBJECT(view), kTokenKey));
+    if (old)
+        (*old)->store(true);
+    g_object_set_data_full(G_OBJECT(view), kTokenKey, new FetchToken(std::make_shared<std::atomic<bool>>(false)),
+                           [](gpointer p) { delete static_cast<FetchToken*>(p); });
+}
+
+}  // namespace qz

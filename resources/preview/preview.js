@@ -1,0 +1,154 @@
+// The preview page: one Ruffle player on white, driven by the program through
+// qzflash.play, .say, .clear and .warmUp, and telling it what the view shows.
+"use strict";
+
+window.RufflePlayer.config = {
+  autoplay: "on",
+  splashScreen: false,
+  unmuteOverlay: "hidden",
+  contextMenu: "off",
+  showSwfDownload: false,
+  polyfills: false,
+  warnOnUnsupportedContent: false,
+  scale: "showAll",
+  letterbox: "off",
+  // The movie may load what it needs, but neither open pages nor call scripts.
+  openUrlMode: "deny",
+  allowNetworking: "internal",
+  allowScriptAccess: false,
+  // What a movie loads comes through the program, as the movie itself did.
+  urlRewriteRules: [[/^(https?):\/\/([^#]*).*$/i, "qzflash://app/net/$1/$2"]],
+  // Ruffle's own WebGL renderer gets its first frame out sooner than the wgpu
+  // one it tries first (measured: 0.4 s against 1 s, Ruffle already loaded);
+  // without WebGL it falls back to the canvas.
+  preferredRenderer: "webgl",
+  logLevel: "error",
+};
+
+window.qzflash = (() => {
+  const PLAYER_FAILED = "Flash 播放器无法播放这个模块";
+  const CANNOT_FETCH = "无法取得模块";
+  // A movie of one empty frame: playing it has Ruffle compile its
+  // WebAssembly, once per page, before the first real preview.
+  const EMPTY_MOVIE = new Uint8Array([0x46, 0x57, 0x53, 10, 17, 0, 0, 0, 0x00, 0x00, 0x18, 0x01, 0x00,
+                                      0x40, 0x00, 0x00, 0x00]);
+
+  const stage = document.getElementById("stage");
+  const line = document.getElementById("message");
+  let current = null;  // {abort, player} of what the view shows now
+
+  function report(what) {
+    window.webkit.messageHandlers.qzflash.postMessage(what);
+  }
+
+  // Removing the player ends its movie, sound and all.
+  function stop() {
+    if (current) {
+      current.abort.abort();
+      if (current.player)
+        current.player.remove();
+      current = null;
+    }
+    line.hidden = true;
+    line.textContent = "";
+  }
+
+  function say(text) {
+    stop();
+    line.textContent = text;
+    line.hidden = false;
+    report("message:" + text);
+  }
+
+  function clear() {
+    stop();
+    report("blank");
+  }
+
+  // The largest size of the movie's shape that fits the view.
+  function fit(player, width, height) {
+    const scale = Math.min(stage.clientWidth / width, stage.clientHeight / height);
+    player.style.width = Math.max(1, Math.round(width * scale)) + "px";
+    player.style.height = Math.max(1, Math.round(height * scale)) + "px";
+  }
+
+  // Ruffle shows a panel of its own when it gives up; `failed` runs instead.
+  function makePlayer(showing, failed) {
+    const player = window.RufflePlayer.newest().createPlayer();
+    player.classList.add("waiting");
+    showing.player = player;
+    stage.append(player);
+    new MutationObserver(() => {
+      if (current === showing && player.shadowRoot.querySelector("#panic"))
+        failed();
+    }).observe(player.shadowRoot, {childList: true, subtree: true});
+    return player;
+  }
+
+  async function play(module, base) {
+    stop();
+    const showing = {abort: new AbortController(), player: null};
+    current = showing;
+    report("loading");
+    let data;
+    try {
+      const response = await fetch(module, {cache: "no-store", signal: showing.abort.signal});
+      // The program answers a module it cannot play with the line to show.
+      if (!response.ok) {
+        const text = await response.text();
+        if (current === showing)
+          say(text || CANNOT_FETCH);
+        return;
+      }
+      data = await response.arrayBuffer();
+    } catch (error) {
+      if (current === showing)
+        say(CANNOT_FETCH);
+      return;
+    }
+    if (current !== showing)
+      return;
+    const player = makePlayer(showing, () => say(PLAYER_FAILED));
+    player.addEventListener("loadedmetadata", () => {
+      if (current !== showing)
+        return;
+      const metadata = player.ruffle().metadata;
+      fit(player, metadata.width, metadata.height);
+      player.classList.remove("waiting");
+      // Two frames on, the movie's first frame is on the screen.
+      requestAnimationFrame(() => requestAnimationFrame(() => {
+        if (current === showing)
+          report("playing");
+      }));
+    });
+    try {
+      await player.ruffle().load({data, base, swfFileName: base});
+    } catch (error) {
+      if (current === showing)
+        say(PLAYER_FAILED);
+    }
+  }
+
+  // Called by the program when no preview waits for the page.
+  function warmUp() {
+    const showing = {abort: new AbortController(), player: null};
+    current = showing;
+    const player = makePlayer(showing, stop);
+    player.addEventListener("loadedmetadata", () => {
+      if (current === showing)
+        stop();
+      report("ready");
+    });
+    player.ruffle().load({data: EMPTY_MOVIE}).catch(() => {});
+  }
+
+  window.addEventListener("resize", () => {
+    if (current && current.player && !current.player.classList.contains("waiting")) {
+      const metadata = current.player.ruffle().metadata;
+      if (metadata)
+        fit(current.player, metadata.width, metadata.height);
+    }
+  });
+
+  return {play, say, clear, warmUp};
+})();
