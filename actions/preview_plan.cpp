@@ -71,9 +71,20 @@ PreviewPlan plan_preview(std::string_view address)
         return plan;
     }
     plan.kind = PreviewPlan::Kind::play;
-    plan.base = escaped_address(address);
-    plan.module = module_uri(plan.base);
+    plan.address = escaped_address(address);
+    plan.module = module_uri(plan.address);
+    plan.base = address_folder(plan.address);
     return plan;
+}
+
+std::string address_folder(std::string_view address)
+{
+    address = address.substr(0, address.find_first_of("?#"));
+    std::size_t scheme = address.find("://");
+    std::size_t path = address.find('/', scheme == std::string_view::npos ? 0 : scheme + 3);
+    if (path == std::string_view::npos)
+        return std::string(address) + "/";
+    return std::string(address.substr(0, address.rfind('/') + 1));
 }
 
 std::string js_string(std::string_view text)
@@ -106,7 +117,9 @@ std::string page_call(const PreviewPlan& plan)
     switch (plan.kind) {
     case PreviewPlan::Kind::blank: return "qzflash.clear()";
     case PreviewPlan::Kind::message: return "qzflash.say(" + js_string(plan.text) + ")";
-    case PreviewPlan::Kind::play: return "qzflash.play(" + js_string(plan.module) + ", " + js_string(plan.base) + ")";
+    case PreviewPlan::Kind::play:
+        return "qzflash.play(" + js_string(plan.module) + ", " + js_string(plan.address) + ", " + js_string(plan.base) +
+               ")";
     }
     return {};
 }

@@ -18,9 +18,10 @@ struct PreviewPlan {
         play,     // the page fetches `module` and plays it
     };
     Kind kind = Kind::blank;
-    std::string text;    // message: UTF-8
-    std::string module;  // play: the scheme address that fetches the module
-    std::string base;    // play: the module's own address, which what it loads resolves against
+    std::string text;     // message: UTF-8
+    std::string module;   // play: the scheme address that fetches the module
+    std::string address;  // play: the module's own address, as escaped_address gives it
+    std::string base;     // play: its folder, which what the movie loads resolves against
 };
 
 // The plan for a row's address (bytes of the service's code page, GBK).
@@ -31,6 +32,10 @@ PreviewPlan plan_preview(std::string_view address);
 // '>', '\', '^', '`', '{', '|', '}') written %XX (upper-case hex); '%' stays,
 // so that an address written with %XX already keeps them.
 std::string escaped_address(std::string_view address);
+
+// The folder of an http or https address: up to the last '/' of its path
+// (the host and a '/' when it has none), without query or fragment.
+std::string address_folder(std::string_view address);
 
 // The page's script call for the plan (preview.js: qzflash.play, .say, .clear).
 std::string page_call(const PreviewPlan& plan);

@@ -85,7 +85,9 @@ window.qzflash = (() => {
     return player;
   }
 
-  async function play(module, base) {
+  // `module` fetches the movie through the program; `address` is its own, and
+  // what it loads resolves against its folder `base`, as Flash Player did.
+  async function play(module, address, base) {
     stop();
     const showing = {abort: new AbortController(), player: null};
     current = showing;
@@ -122,7 +124,7 @@ window.qzflash = (() => {
       }));
     });
     try {
-      await player.ruffle().load({data, base, swfFileName: base});
+      await player.ruffle().load({data, base, swfFileName: address});
     } catch (error) {
       if (current === showing)
         say(PLAYER_FAILED);

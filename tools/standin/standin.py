@@ -69,6 +69,8 @@ are ignored but for those named here):
                                         child/NAME (relative) into level 1
     child/NAME              as NAME
     text.swf                200 right   a text file
+    broken.swf              200 right   "CWS", a version and a length, then
+                                        bytes that do not inflate
     empty.swf               200 0       nothing
     huge.swf                200 300 MiB a movie's first bytes, then close
     hugenolen.swf           200 none    a movie's first bytes and zeros until
@@ -221,6 +223,8 @@ def answer_movie(conn, path):
         plain(b"This is a text file, not a Flash movie.\r\n", kind=b"text/plain")
     elif name == b"empty.swf":
         plain(b"")
+    elif name == b"broken.swf":
+        plain(b"CWS\x0a" + struct.pack("<I", 4000) + b"these bytes are no zlib stream" * 20)
     elif name == b"huge.swf":
         plain(swfgen.movie()[:64], length=300 << 20)
     elif name == b"hugenolen.swf":

@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 FetchOutcome fetch(const std::string& row)
 {
     std::atomic<bool> cancelled{false};
-    return fetch_for_preview(plan_preview(row).base, cancelled);
+    return fetch_for_preview(plan_preview(row).address, cancelled);
 }
 
 TEST(PreviewFetch, EachKindOfAnswerAndWhatTheViewSays)
@@ -94,7 +94,7 @@ TEST(PreviewFetch, ACancelledFetchEndsSoonAndKeepsNothing)
     });
     auto start = Clock::now();
     FetchOutcome outcome =
-        fetch_for_preview(plan_preview("http://qzflash.example/movies/slow/fws-c06020-2020a0.swf").base, cancelled);
+        fetch_for_preview(plan_preview("http://qzflash.example/movies/slow/fws-c06020-2020a0.swf").address, cancelled);
     canceller.join();
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2.5);
     EXPECT_EQ(outcome.failure, Failure::cancelled);

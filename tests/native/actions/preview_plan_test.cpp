@@ -14,10 +14,10 @@ using Kind = PreviewPlan::Kind;
 
 struct PlanCase {
     const char* name;
-    std::string address;  // row bytes (GBK)
+    std::string row;  // the row's bytes (GBK)
     Kind kind;
-    std::string module;  // play: the scheme address
-    std::string base;    // play: the address the movie's own loads resolve against
+    std::string module;   // play: the scheme address
+    std::string address;  // play: the module's own address
 };
 
 TEST(PlanPreview, EachAddressGetsBlankAMessageOrAModuleToPlay)
@@ -53,11 +53,33 @@ TEST(PlanPreview, EachAddressGetsBlankAMessageOrAModuleToPlay)
     };
     for (const PlanCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PreviewPlan plan = plan_preview(c.address);
+        PreviewPlan plan = plan_preview(c.row);
         EXPECT_EQ(plan.kind, c.kind);
         EXPECT_EQ(plan.module, c.module);
-        EXPECT_EQ(plan.base, c.base);
+        EXPECT_EQ(plan.address, c.address);
+        EXPECT_EQ(plan.base, c.kind == Kind::play ? address_folder(c.address) : "");
         EXPECT_EQ(plan.text, c.kind == Kind::message ? kNotWebAddress : "");
+    }
+}
+
+TEST(AddressFolder, WhatAMovieLoadsResolvesAgainstIt)
+{
+    const struct {
+        const char* address;
+        const char* folder;
+    } cases[] = {
+        {"http://q.example/flash/one.swf", "http://q.example/flash/"},
+        {"http://q.example/flash/one.swf?v=1/2", "http://q.example/flash/"},
+        {"http://q.example/flash/one.swf#a/b", "http://q.example/flash/"},
+        {"http://q.example/one.swf", "http://q.example/"},
+        {"http://q.example/a/b/", "http://q.example/a/b/"},
+        {"http://q.example", "http://q.example/"},
+        {"http://q.example?x=/y.swf", "http://q.example/"},
+        {"https://q.example:8443/%C4%A3/x.swf", "https://q.example:8443/%C4%A3/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(address_folder(c.address), c.folder);
     }
 }
 
@@ -72,8 +94,9 @@ TEST(PageCall, EachPlanBecomesOneCallWithQuotedStrings)
 {
     EXPECT_EQ(page_call(plan_preview("")), "qzflash.clear()");
     EXPECT_EQ(page_call(plan_preview("nothing")), "qzflash.say(\"" + std::string(kNotWebAddress) + "\")");
-    EXPECT_EQ(page_call(plan_preview("http://q.example/a.swf")),
-              "qzflash.play(\"qzflash://app/module/http/q.example/a.swf\", \"http://q.example/a.swf\")");
+    EXPECT_EQ(page_call(plan_preview("http://q.example/f/a.swf")),
+              "qzflash.play(\"qzflash://app/module/http/q.example/f/a.swf\", \"http://q.example/f/a.swf\", "
+              "\"http://q.example/f/\")");
     // A quote or backslash in an address is %XX before it gets here; a
     // message's text is quoted whatever it holds.
     PreviewPlan plan;
@@ -160,10 +183,10 @@ TEST(SchemeRoute, EveryPlayableAddressComesBackWhole)
         PreviewPlan plan = plan_preview(address);
         SchemeRoute module = route_of(plan.module);
         EXPECT_EQ(module.kind, Route::module);
-        EXPECT_EQ(module.target, plan.base);
-        SchemeRoute net = route_of(net_uri(plan.base));
+        EXPECT_EQ(module.target, plan.address);
+        SchemeRoute net = route_of(net_uri(plan.address));
         EXPECT_EQ(net.kind, Route::net);
-        EXPECT_EQ(net.target, plan.base);
+        EXPECT_EQ(net.target, plan.address);
     }
 }
 

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs a GTK and WebKit program inside tools/sandbox/run --linux: under a
+# session bus of its own, once the display answers, with WebKit's sandbox off
+# (bubblewrap cannot nest in the test sandbox) and GTK drawing with cairo
+# (Xvfb has no GL for it).
+export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 WEBKIT_DISABLE_COMPOSITING_MODE=1 GSK_RENDERER=cairo
+runtime=$(mktemp -d "${TMPDIR:-/tmp}/qz-session.XXXXXX") || exit 125
+export XDG_RUNTIME_DIR=$runtime XDG_CACHE_HOME=$runtime/cache
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+dbus-run-session -- "$@" 2> >(grep -v -e 'Failed to set fd limit' -e '^dbus-daemon' -e 'SpiRegistry' >&2)
+status=$?
+rm -rf "$runtime"
+exit $status

@@ -1,0 +1,212 @@
+// The preview view as the program makes it, against the stand-in: what it
+// shows for each kind of module (snapshots), the line it says when it cannot
+// play, the movie's own loads going through the program, and a page that
+// stays inside itself. Runs in tools/sandbox/run --linux.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "preview_plan.h"
+#include "preview_stage.h"
+#include "standin_log.h"
+
+namespace qz::test {
+namespace {
+
+using Kind = PageReport::Kind;
+
+const Rgb kWhite{255, 255, 255};
+
+// The view is 620 x 293; a 550 x 400 movie fits it at 403 x 293, centred, and
+// its shape takes the top-left quarter of that.
+constexpr int kViewWidth = 620, kViewHeight = 293, kMovieWidth = 403;
+constexpr long kShapePixels = 201L * 146;
+constexpr long kBackgroundPixels = 403L * 293 - kShapePixels;
+
+std::string module_path(const std::string& row) { return row.substr(std::string("http://qzflash.example").size()); }
+
+std::vector<std::string> request_lines_since(std::size_t offset)
+{
+    std::vector<std::string> lines;
+    for (const std::string& request : requests_since(offset))
+        lines.push_back(request.substr(0, request.find("\r\n")));
+    return lines;
+}
+
+class PreviewView : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(stage.open()); }
+
+    // Previews `row` and waits for what the page says of it.
+    PageReport preview(const std::string& row)
+    {
+        stage.preview().set_address(row.c_str());
+        EXPECT_TRUE(stage.until({Kind::playing, Kind::message, Kind::blank})) << row;
+        return stage.reports().empty() ? PageReport{} : stage.last();
+    }
+
+    std::string page_text() { return stage.run_in_page("return document.getElementById('message').textContent;"); }
+    std::string players() { return stage.run_in_page("return document.querySelectorAll('ruffle-player').length;"); }
+
+    PreviewStage stage;
+};
+
+struct MovieCase {
+    const char* name;
+    std::string row;
+    Rgb background, shape;
+};
+
+TEST_F(PreviewView, PlaysEachKindOfMovieCentredAndScaledToFit)
+{
+    const MovieCase cases[] = {
+        {"FWS", "http://qzflash.example/movies/fws-2040c0-cc0000.swf", {0x20, 0x40, 0xc0}, {0xcc, 0, 0}},
+        {"CWS under a GBK folder",
+         "http://qzflash.example/movies/\xc4\xa3\xbf\xe9/cws-20a040-f0d000.swf",
+         {0x20, 0xa0, 0x40},
+         {0xf0, 0xd0, 0}},
+        {"ZWS", "http://qzflash.example/movies/zws-a02060-00c0c0.swf", {0xa0, 0x20, 0x60}, {0, 0xc0, 0xc0}},
+    };
+    for (const MovieCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t before = standin_log_size();
+        EXPECT_EQ(preview(c.row).kind, Kind::playing);
+        ASSERT_TRUE(stage.until_shown(c.shape, kShapePixels * 9 / 10));
+        Snapshot shot = stage.snapshot();
+        // The movie's colours fill its box, within a few rows of scaling.
+        EXPECT_NEAR(shot.count(c.shape), kShapePixels, kShapePixels / 20);
+        EXPECT_NEAR(shot.count(c.background), kBackgroundPixels, kBackgroundPixels / 20);
+        EXPECT_NEAR(shot.count(kWhite, 8), long(kViewWidth - kMovieWidth) * kViewHeight, 2000);
+        int box[4];
+        shot.drawn_box(box);
+        EXPECT_NEAR(box[2] - box[0], kMovieWidth, 2);
+        EXPECT_NEAR(box[0], kViewWidth - box[2], 2) << "centred";
+        EXPECT_EQ(box[1], 0);
+        EXPECT_EQ(box[3], kViewHeight);
+        // One request per preview, its GBK bytes as %XX.
+        EXPECT_EQ(request_lines_since(before),
+                  std::vector<std::string>{"GET " + module_path(plan_preview(c.row).address) + " HTTP/1.1"});
+        EXPECT_EQ(players(), "1");
+    }
+}
+
+struct MessageCase {
+    const char* name;
+    std::string row;
+    Kind kind;
+    std::string text;
+};
+
+TEST_F(PreviewView, SaysWhyItCannotPlayAndThenPlaysAgain)
+{
+    const MessageCase cases[] = {
+        {"404", "http://qzflash.example/movies/404.swf", Kind::message, "无法取得模块：服务器回答 HTTP 404 Not Found"},
+        {"a text file named .swf", "http://qzflash.example/movies/text.swf", Kind::message,
+         "这不是 Flash 动画：文件不以 FWS、CWS 或 ZWS 开头"},
+        {"no bytes", "http://qzflash.example/movies/empty.swf", Kind::message, "这不是 Flash 动画：文件是空的"},
+        {"over 256 MiB", "http://qzflash.example/movies/huge.swf", Kind::message,
+         "无法预览：模块大于 256 MiB，没有载入"},
+        {"nobody listening", "http://127.0.0.1:9/a.swf", Kind::message, "无法取得模块：连不上服务器 127.0.0.1"},
+        {"a movie the player gives up on", "http://qzflash.example/movies/broken.swf", Kind::message,
+         "Flash 播放器无法播放这个模块"},
+        {"the hint row",
+         "\xd4\xda\xb4\xcb\xb5\xe3\xbb\xf7\xca\xf3\xb1\xea\xd3\xd2\xbc\xfc\xb8\xb4\xd6\xc6\xb5\xd8\xd6\xb7",
+         Kind::message, kNotWebAddress},
+        {"the empty address", "", Kind::blank, ""},
+    };
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(preview("http://qzflash.example/movies/fws-2040c0-cc0000.swf").kind, Kind::playing);
+        PageReport report = preview(c.row);
+        EXPECT_EQ(report.kind, c.kind);
+        EXPECT_EQ(report.text, c.text);
+        EXPECT_EQ(page_text(), c.text);
+        // The movie before is gone: no player, nothing of its colours.
+        EXPECT_EQ(players(), "0");
+        stage.spin(0.2);
+        Snapshot shot = stage.snapshot();
+        EXPECT_EQ(shot.count({0xcc, 0, 0}), 0);
+        EXPECT_EQ(shot.count({0x20, 0x40, 0xc0}), 0);
+    }
+    EXPECT_EQ(preview("http://qzflash.example/movies/zws-a02060-00c0c0.swf").kind, Kind::playing);
+    EXPECT_TRUE(stage.until_shown({0, 0xc0, 0xc0}, kShapePixels * 9 / 10));
+}
+
+TEST_F(PreviewView, TheSameAddressAgainFetchesAndPlaysAgain)
+{
+    const std::string row = "http://qzflash.example/movies/fws-2040c0-cc0000.swf";
+    std::size_t before = standin_log_size();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(preview(row).kind, Kind::playing);
+    EXPECT_EQ(request_lines_since(before), std::vector<std::string>(3, "GET " + module_path(row) + " HTTP/1.1"));
+    EXPECT_EQ(players(), "1");
+    EXPECT_TRUE(stage.until_shown({0xcc, 0, 0}, kShapePixels * 9 / 10));
+}
+
+TEST_F(PreviewView, ANewAddressEndsTheFetchUnderWay)
+{
+    // The slow module takes five seconds; the next address does not wait.
+    stage.preview().set_address("http://qzflash.example/movies/slow/fws-c06020-2020a0.swf");
+    ASSERT_TRUE(stage.until({Kind::loading}));
+    stage.spin(0.3);
+    EXPECT_EQ(preview("http://qzflash.example/movies/zws-a02060-00c0c0.swf").kind, Kind::playing);
+    stage.spin(6);
+    Snapshot shot = stage.snapshot();
+    EXPECT_EQ(shot.count({0x20, 0x20, 0xa0}), 0) << "the slow movie never shows";
+    EXPECT_NEAR(shot.count({0, 0xc0, 0xc0}), kShapePixels, kShapePixels / 20);
+}
+
+TEST_F(PreviewView, WhatAMovieLoadsComesThroughTheProgram)
+{
+    // The loader's background, and over its own shape the shape of the movie
+    // it loads into level 1 from "child/...", relative to its own address.
+    std::size_t before = standin_log_size();
+    EXPECT_EQ(preview("http://qzflash.example/movies/loader-e0e0e0-fws-ff8000-0000ff.swf").kind, Kind::playing);
+    EXPECT_TRUE(stage.until_shown({0, 0, 0xff}, kShapePixels * 9 / 10));
+    EXPECT_EQ(stage.snapshot().count({0xcc, 0, 0}), 0);
+    EXPECT_EQ(request_lines_since(before),
+              (std::vector<std::string>{"GET /movies/loader-e0e0e0-fws-ff8000-0000ff.swf HTTP/1.1",
+                                        "GET /movies/child/fws-ff8000-0000ff.swf HTTP/1.1"}));
+}
+
+TEST_F(PreviewView, ThePageStaysInsideItself)
+{
+    EXPECT_EQ(preview("http://qzflash.example/movies/fws-2040c0-cc0000.swf").kind, Kind::playing);
+    std::size_t before = standin_log_size();
+    // Whatever runs in the page, a movie's script included, reaches no other
+    // scheme, no file of the machine and none of the program's but the page's.
+    std::string tried = stage.run_in_page(R"(
+        const out = [];
+        for (const url of ["http://qzflash.example/movies/text.swf", "https://qzflash.example/",
+                           "file:///etc/hostname", "data:text/plain,x", "qzflash://app/etc/hostname",
+                           "qzflash://app/module/file/etc/hostname", "qzflash://other/index.html"]) {
+            try { await fetch(url); out.push("fetched " + url); } catch (e) { out.push("no"); }
+        }
+        const image = new Image();
+        out.push(await new Promise(done => { image.onload = () => done("image"); image.onerror = () => done("no");
+                                             image.src = "http://qzflash.example/movies/text.swf"; }));
+        out.push(window.open("http://qzflash.example/window") === null ? "no" : "window");
+        return out.join(" ");)");
+    EXPECT_EQ(tried, "no no no no no no no no no");
+    stage.run_in_page("location.href = 'http://qzflash.example/away'; return 0;");
+    stage.spin(1.5);
+    EXPECT_EQ(stage.run_in_page("return location.href;"), "qzflash://app/index.html");
+    EXPECT_EQ(request_lines_since(before), std::vector<std::string>{});
+    // The page's own files and Ruffle's still come.
+    EXPECT_EQ(stage.run_in_page("return (await fetch('qzflash://app/ruffle/package.json')).status;"), "200");
+}
+
+}  // namespace
+}  // namespace qz::test
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (!gtk_init_check()) {
+        std::fprintf(stderr, "preview_view_tests: cannot open the display\n");
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
