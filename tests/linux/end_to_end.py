@@ -4,6 +4,7 @@ the window read as a screen reader reads it (AT-SPI). Runs inside
 tools/sandbox/run --linux; it starts a session bus of its own.
 
 usage: end_to_end.py QZFLASH QZFLASH_CLI ARTIFACTS_DIR
+       (QZ_E2E_ONLY=NAME_run: that run alone)
 
 ordinary run: title, controls and their places, hint rows, focus, screenshot;
               search by click, by Space and by Enter with the rows of
@@ -11,9 +12,13 @@ ordinary run: title, controls and their places, hint rows, focus, screenshot;
               box emptied by a click, by Tab and when the window gets the
               input focus back; typed text sent as GBK; the
               tab cycle; the menu's place and items, copy read back from the
-              clipboard; no menu over the titles; preview by double-click and
-              by the menu (the stand-in sees the view's requests); Esc, exit 0,
-              the home page opened twice through GIO's handler
+              clipboard; no menu over the titles; Esc, exit 0, the home page
+              opened twice through GIO's handler
+preview run:  the hint rows (nothing to play); movies by double-click and by
+              the menu, their colours in the view on the screen; the same row
+              twice fetched twice; a 404, a text file and the empty list each
+              with their line or a blank view; a search while a slow module
+              loads
 matrix:       every scripted answer of the stand-in gives qzflash-cli's rows
 second run:   without a GIO handler the home page goes through xdg-open
 fatal run:    WebKitGTK's library unreadable: the report's dialog, exit 255,
@@ -245,6 +250,30 @@ class Window:
             cells = [find(cell, "label") for cell in row if cell is not None]
             out.append(tuple("" if c is None or c.name == "GtkLabel" else c.name for c in cells))
         return out
+
+    def numbered_label(self, number, column=1):
+        """The label of a row by its number, among the rows the view shows."""
+        listing = find(self.table(), "list")
+        for row in listing if listing else []:
+            if row is None or row.getRoleName() != "table row":
+                continue
+            cells = [find(cell, "label") for cell in row if cell is not None]
+            if cells and cells[0] is not None and cells[0].name == str(number):
+                return cells[column]
+        return None
+
+    def go_to_row(self, number):
+        """Selects row `number` with the keyboard from the first row, which
+        scrolls it into the list's few visible lines; gives its address label."""
+        first = self.numbered_label(1) or self.numbered_label(2)
+        if first is None:
+            return None
+        self.click(first)
+        xdotool("key", "Home")
+        for _ in range(number - 1):
+            xdotool("key", "Down")
+        time.sleep(0.4)
+        return self.numbered_label(number)
 
     def row_label(self, index, column=1):
         listing = find(self.table(), "list")
@@ -519,23 +548,6 @@ def ordinary_run(scratch):
     time.sleep(1.5)
     check("a double-click on the titles previews nothing", before, len(requests()))
 
-    # Preview: a double-click, then the menu's first item twice on one row;
-    # the stand-in sees the view fetch each address.
-    def fetched(path):
-        return sum(1 for line in request_lines() if line.startswith(b"GET " + path + b" "))
-
-    win.click(win.row_label(0), repeat=2)
-    check("a double-click previews row 1", True,
-          wait_for(lambda: fetched(b"/flash/one.swf") >= 1, timeout=10))
-    for _ in range(2):
-        x, y = win.centre(win.row_label(2))
-        xdotool("mousemove", x, y, "click", 3)
-        time.sleep(0.5)
-        xdotool("key", "Return")
-        time.sleep(1.5)
-    check("查看效果 twice on row 3 loads it twice", True,
-          wait_for(lambda: fetched(b"/flash/three.swf") >= 2, timeout=10))
-
     # An empty list: the menu still opens; copying nothing leaves the
     # clipboard alone and shows no box.
     win.click(find(frame, "text"))
@@ -561,6 +573,148 @@ def ordinary_run(scratch):
     time.sleep(0.5)
     check("home page opened twice through GIO's handler", [HOME_PAGE, HOME_PAGE], lines_of(gio_log))
     check("xdg-open not needed when GIO has a handler", [], lines_of(os.environ["QZ_XDG_LOG"]))
+
+
+PREVIEW_LINES = {
+    "not web": "无法预览：这一行不是 http 或 https 地址",
+    "404": "无法取得模块：服务器回答 HTTP 404 Not Found",
+    "text": "这不是 Flash 动画：文件不以 FWS、CWS 或 ZWS 开头",
+}
+
+
+def colour_counts(path, box):
+    """Pixels of each colour in the box (x, y, width, height) of a screenshot."""
+    x, y, w, h = box
+    out = run("convert", path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-format", "%c",
+              "histogram:info:-").stdout.decode()
+    counts = {}
+    for line in out.splitlines():
+        m = re.match(r"\s*(\d+): \(\s*(\d+),\s*(\d+),\s*(\d+)", line)
+        if m:
+            counts[tuple(int(v) for v in m.groups()[1:4])] = int(m.group(1))
+    return counts
+
+
+def near(counts, rgb, tolerance=24):
+    return sum(n for c, n in counts.items() if all(abs(a - b) <= tolerance for a, b in zip(c, rgb)))
+
+
+def preview_run(scratch):
+    data, config = gio_handler_dirs(os.path.join(scratch, "gio-preview"), os.path.join(scratch, "gio-preview.log"))
+    process, frame = start(program_env(data, config))
+    check("the window comes up for the previews", True, frame is not None)
+    if frame is None:
+        process.kill()
+        return
+    win = Window(frame)
+    wait_for(lambda: win.focused() == "search", timeout=10)
+    titled = [n for n in walk(frame) if n.getRoleName() == "filler" and n.name == "效果展示"]
+    view = titled[1]
+    vx, vy, vw, vh = extents(view)
+    view_box = (win.left + vx, win.top + vy, vw, vh)
+
+    def state():
+        return view.description
+
+    def shown_after(action, expected, timeout=20):
+        """Runs the action and waits for the view to say `expected`: what it
+        says once it has moved on from what it said before. Clicks closer
+        together than the double-click time would count as one series."""
+        time.sleep(0.5)
+        before = state()
+        if before == expected:
+            # The same again: it goes through "正在载入" (or blank) first.
+            action()
+            wait_for(lambda: state() != expected, timeout=2, step=0.02)
+        else:
+            action()
+        return wait_for(lambda: state() == expected, timeout=timeout) == True and state()
+
+    # Rows by index (0 for the first), scrolled into view first.
+    def double_click(row):
+        return lambda: win.click(win.go_to_row(row + 1), repeat=2)
+
+    def by_menu(row):
+        def act_():
+            x, y = win.centre(win.go_to_row(row + 1))
+            xdotool("mousemove", x, y, "click", 3)
+            time.sleep(0.6)
+            xdotool("key", "Return")
+        return act_
+
+    def shot(name):
+        screenshot(name)
+        return colour_counts(os.path.join(ARTIFACTS, name), view_box)
+
+    # Before a search: the hint row with text is no address; the empty ones leave it blank.
+    hint = lambda row: lambda: win.click(win.row_label(row), repeat=2)  # noqa: E731
+    check("hint row 2 previewed: its line", PREVIEW_LINES["not web"], shown_after(hint(1), PREVIEW_LINES["not web"]))
+    check("hint row 1 previewed: blank", "", shown_after(hint(0), ""))
+
+    win.click(find(frame, "text"))
+    type_account("preview")
+    before = len(requests())
+    xdotool("key", "Return")
+    search_done(before)
+    expected = cli_rows_of_page(b"preview")
+    check("the preview page's rows", expected[:len(win.rows())], win.rows())
+
+    def fetched(path):
+        return sum(1 for line in request_lines() if line == b"GET " + path + b" HTTP/1.1")
+
+    # Movies: a double-click, then the menu; each plays in the view with its colours.
+    movies = [
+        (0, double_click(0), b"/movies/fws-2040c0-cc0000.swf", (0x20, 0x40, 0xc0), (0xcc, 0, 0)),
+        (1, by_menu(1), b"/movies/%C4%A3%BF%E9/cws-20a040-f0d000.swf", (0x20, 0xa0, 0x40), (0xf0, 0xd0, 0)),
+        (2, by_menu(2), b"/movies/zws-a02060-00c0c0.swf", (0xa0, 0x20, 0x60), (0, 0xc0, 0xc0)),
+    ]
+    for row, action, path, background, shape in movies:
+        what = "row %d (%s)" % (row + 1, path.decode())
+        check("%s plays" % what, "正在播放", shown_after(action, "正在播放"))
+        time.sleep(0.5)
+        counts = shot("linux_preview_row%d.png" % (row + 1))
+        # The movie fills 403 x 293 of the 620 x 293 view: its shape a quarter.
+        check("%s: its shape's colour in the view (over 25,000 pixels)" % what, True, near(counts, shape) > 25000)
+        check("%s: its background (over 80,000 pixels)" % what, True, near(counts, background) > 80000)
+        check("%s: white beside it (over 55,000 pixels)" % what, True, near(counts, (255, 255, 255), 8) > 55000)
+        check("%s fetched once, GBK as %%XX" % what, 1, fetched(path))
+    check("row 3 again by the menu plays", "正在播放", shown_after(by_menu(2), "正在播放"))
+    check("row 3 twice: two requests", 2, fetched(b"/movies/zws-a02060-00c0c0.swf"))
+
+    # What cannot play says so in the view, and the next movie plays again.
+    check("404: its line", PREVIEW_LINES["404"], shown_after(by_menu(3), PREVIEW_LINES["404"]))
+    counts = shot("linux_preview_404.png")
+    check("404: the old movie is gone from the view", 0, near(counts, (0, 0xc0, 0xc0)))
+    check("text file: its line", PREVIEW_LINES["text"], shown_after(double_click(4), PREVIEW_LINES["text"]))
+    check("a movie after the lines plays", "正在播放", shown_after(double_click(0), "正在播放"))
+
+    # A slow module: the window searches meanwhile, and the movie plays after.
+    start_slow = time.monotonic()
+    check("the slow module is on its way", "正在载入", shown_after(double_click(5), "正在载入", 5))
+    win.click(find(frame, "text"))
+    type_account("608317")
+    before = len(requests())
+    xdotool("key", "Return")
+    search_done(before)
+    check("a search while the slow module loads lists its rows", cli_rows_of_page(b"608317"), win.rows())
+    check("... before the slow module has come", True, time.monotonic() - start_slow < 4.5)
+    check("the slow module plays once it has come", "正在播放", wait_for(lambda: state() == "正在播放", 20) and state())
+
+    # The empty list: nothing selected, the view goes blank.
+    win.click(find(frame, "text"))
+    type_account("empty")
+    before = len(requests())
+    xdotool("key", "Return")
+    search_done(before)
+    x, y = win.centre(win.table())
+    check("a double-click on the empty list: blank", "",
+          shown_after(lambda: xdotool("mousemove", x, y + 15, "click", "--repeat", 2, "--delay", 80, 1), ""))
+    time.sleep(0.5)
+    counts = shot("linux_preview_blank.png")
+    check("a blank view is white", vw * vh, near(counts, (255, 255, 255), 8))
+
+    xdotool("key", "Escape")
+    check("exit code after the previews", 0, ended(process))
 
 
 def matrix_run(scratch):
@@ -648,11 +802,13 @@ def main():
     own_session()
     os.makedirs(ARTIFACTS, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix="qz-e2e.")
+    runs = [ordinary_run, preview_run, matrix_run, xdg_open_run, fatal_run]
+    # QZ_E2E_ONLY=preview_run (say) runs that one alone, while working on it.
+    only = os.environ.get("QZ_E2E_ONLY")
     try:
-        ordinary_run(scratch)
-        matrix_run(scratch)
-        xdg_open_run(scratch)
-        fatal_run(scratch)
+        for each in runs:
+            if not only or each.__name__ == only:
+                each(scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     print("all passed" if failures == 0 else "%d failed" % failures)
