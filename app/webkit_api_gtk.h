@@ -39,6 +39,7 @@ namespace qz {
     X(soup_message_headers_append)
 
 struct WebKitApi {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument names a function and a member, no expression
 #define QZ_WEBKIT_MEMBER(name) decltype(&::name) name = nullptr;
     QZ_WEBKIT_FUNCTIONS(QZ_WEBKIT_MEMBER)
 #undef QZ_WEBKIT_MEMBER

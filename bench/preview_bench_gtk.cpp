@@ -85,17 +85,21 @@ struct Figures {
 
 int main(int argc, char** argv)
 {
-    int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
-    if (rounds < 1 || rounds > 100) {
-        std::fprintf(stderr, "usage: preview_bench_gtk [rounds, 1 to 100]\n");
-        return 2;
+    long rounds = 10;
+    if (argc > 1) {
+        char* end = nullptr;
+        rounds = std::strtol(argv[1], &end, 10);
+        if (*end != '\0' || rounds < 1 || rounds > 100) {
+            std::fprintf(stderr, "usage: preview_bench_gtk [rounds, 1 to 100]\n");
+            return 2;
+        }
     }
     if (!gtk_init_check()) {
         std::fprintf(stderr, "preview_bench_gtk: cannot open the display\n");
         return 1;
     }
     std::printf("preview, from setting the address to the movie's first frame on the screen (%d rounds each)\n",
-                rounds);
+                static_cast<int>(rounds));
     for (const Module& module : kModules) {
         Figures first, warmed, kept;
         for (int i = 0; i < rounds; ++i) {

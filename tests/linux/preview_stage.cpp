@@ -122,7 +122,7 @@ bool PreviewStage::until_shown(Rgb colour, long pixels, double seconds)
     return false;
 }
 
-void PreviewStage::spin(double seconds)
+void PreviewStage::spin(double seconds)  // NOLINT(readability-convert-member-functions-to-static): the stage's loop
 {
     auto start = Clock::now();
     while (seconds_since(start) < seconds) {

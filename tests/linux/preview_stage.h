@@ -52,7 +52,7 @@ public:
     // Runs the main loop until a snapshot shows at least `pixels` of `colour`.
     bool until_shown(Rgb colour, long pixels, double seconds = 20);
     // Runs the main loop for about `seconds`.
-    static void spin(double seconds);
+    void spin(double seconds);
 
     // Runs `body` as an async function inside the page and gives its result
     // as a string ("error: ..." when it throws).

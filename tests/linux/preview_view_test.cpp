@@ -76,8 +76,8 @@ TEST_F(PreviewView, PlaysEachKindOfMovieCentredAndScaledToFit)
         ASSERT_TRUE(stage.until_shown(c.shape, kShapePixels * 9 / 10));
         Snapshot shot = stage.snapshot();
         // The movie's colours fill its box, within a few rows of scaling.
-        EXPECT_NEAR(shot.count(c.shape), kShapePixels, kShapePixels / 20);
-        EXPECT_NEAR(shot.count(c.background), kBackgroundPixels, kBackgroundPixels / 20);
+        EXPECT_NEAR(shot.count(c.shape), kShapePixels, kShapePixels / 20.0);
+        EXPECT_NEAR(shot.count(c.background), kBackgroundPixels, kBackgroundPixels / 20.0);
         EXPECT_NEAR(shot.count(kWhite, 8), long(kViewWidth - kMovieWidth) * kViewHeight, 2000);
         int box[4];
         shot.drawn_box(box);
@@ -155,7 +155,7 @@ TEST_F(PreviewView, ANewAddressEndsTheFetchUnderWay)
     stage.spin(6);
     Snapshot shot = stage.snapshot();
     EXPECT_EQ(shot.count({0x20, 0x20, 0xa0}), 0) << "the slow movie never shows";
-    EXPECT_NEAR(shot.count({0, 0xc0, 0xc0}), kShapePixels, kShapePixels / 20);
+    EXPECT_NEAR(shot.count({0, 0xc0, 0xc0}), kShapePixels, kShapePixels / 20.0);
 }
 
 TEST_F(PreviewView, WhatAMovieLoadsComesThroughTheProgram)
