@@ -3,6 +3,7 @@
 // pool and handed over whole once they are in.
 #include "preview_scheme_gtk.h"
 
+#include <curl/curl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -132,7 +133,8 @@ void fetched(GObject*, GAsyncResult* result, gpointer)
     if (outcome.failure != FetchOutcome::Failure::none)
         return fail(request, G_IO_ERROR_FAILED, outcome.error.empty() ? "cannot fetch" : outcome.error.c_str());
     std::string type = outcome.content_type.empty() ? "application/octet-stream" : outcome.content_type;
-    auto status = static_cast<unsigned>(outcome.status);
+    // An answer without a status line (HTTP/0.9) is a body all the same.
+    auto status = static_cast<unsigned>(outcome.status > 0 ? outcome.status : 200);
     send(request, std::move(outcome.body), status, nullptr, type);
 }
 
@@ -189,6 +191,8 @@ void register_preview_scheme(const WebKitApi& api, const std::string& folder)
         return;
     s.api = &api;
     s.folder = folder;
+    // Once on this thread, before any fetch starts libcurl on another.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     WebKitWebContext* context = api.webkit_web_context_get_default();
     api.webkit_web_context_register_uri_scheme(context, kPreviewScheme, on_request, nullptr, nullptr);
     WebKitSecurityManager* security = api.webkit_web_context_get_security_manager(context);

@@ -65,8 +65,13 @@ window.qzflash = (() => {
     report("blank");
   }
 
-  // The largest size of the movie's shape that fits the view.
+  // The largest size of the movie's shape that fits the view; a movie that
+  // names no size takes the whole view.
   function fit(player, width, height) {
+    if (!(width > 0 && height > 0)) {
+      width = stage.clientWidth;
+      height = stage.clientHeight;
+    }
     const scale = Math.min(stage.clientWidth / width, stage.clientHeight / height);
     player.style.width = Math.max(1, Math.round(width * scale)) + "px";
     player.style.height = Math.max(1, Math.round(height * scale)) + "px";
