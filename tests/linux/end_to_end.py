@@ -92,11 +92,17 @@ def gio_handler_dirs(root, log):
     return data, config
 
 
+WEBKIT_SANDBOX = subprocess.call([os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                "webkit_sandbox_works")]) == 0
+if not WEBKIT_SANDBOX:
+    print("end_to_end: bubblewrap cannot run here, so WebKit's web process sandbox is off")
+
+
 def program_env(xdg_data, xdg_config):
     env = dict(os.environ)
+    if not WEBKIT_SANDBOX:
+        env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
     env.update({
-        # bubblewrap cannot build WebKit's own sandbox inside this one.
-        "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1",
         "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
         # Xvfb offers GTK's GL renderer nothing to draw on: screenshots would be black.
         "GSK_RENDERER": "cairo",

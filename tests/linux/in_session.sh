@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Runs a GTK and WebKit program inside tools/sandbox/run --linux: under a
-# session bus of its own, once the display answers, with WebKit's sandbox off
-# (bubblewrap cannot nest in the test sandbox) and GTK drawing with cairo
-# (Xvfb has no GL for it).
-export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1 WEBKIT_DISABLE_COMPOSITING_MODE=1 GSK_RENDERER=cairo
+# session bus of its own, once the display answers, with GTK drawing with
+# cairo (Xvfb has no GL for it). WebKit's web process sandbox stays on unless
+# bubblewrap cannot run here, which it says.
+export WEBKIT_DISABLE_COMPOSITING_MODE=1 GSK_RENDERER=cairo
+if ! "$(dirname "$0")/webkit_sandbox_works"; then
+  echo "in_session: bubblewrap cannot run here, so WebKit's web process sandbox is off" >&2
+  export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1
+fi
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/qz-session.XXXXXX") || exit 125
 export XDG_RUNTIME_DIR=$runtime XDG_CACHE_HOME=$runtime/cache
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done

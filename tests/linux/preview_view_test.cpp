@@ -44,7 +44,10 @@ protected:
     {
         stage.preview().set_address(row.c_str());
         EXPECT_TRUE(stage.until({Kind::playing, Kind::message, Kind::blank})) << row;
-        return stage.reports().empty() ? PageReport{} : stage.last();
+        PageReport report = stage.reports().empty() ? PageReport{} : stage.last();
+        if (report.kind == Kind::message)
+            std::printf("the view says: %s\n", report.text.c_str());
+        return report;
     }
 
     std::string page_text() { return stage.run_in_page("return document.getElementById('message').textContent;"); }

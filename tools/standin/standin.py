@@ -78,6 +78,9 @@ are ignored but for those named here):
     (anything else)         404
 Page listing them: uin=preview (PREVIEW_ROWS, in order).
 
+The addresses of the ordinary page, /flash/NAME.swf (any query), are movies
+too: CWS, colours drawn from NAME, so that its rows play in a preview.
+
 The process ends by itself after --lifetime seconds, or as soon as its
 parent (the sandbox) is gone.
 """
@@ -250,6 +253,14 @@ def answer_movie(conn, path):
         plain(b"<html>no such movie</html>", 404, kind=b"text/html")
 
 
+def answer_flash(conn, path):
+    name = urllib.parse.unquote_to_bytes(path).split(b"?", 1)[0][len(b"/flash/"):]
+    seed = sum(name) * 7919
+    background = (seed % 200, (seed // 200) % 200, (seed // 40000) % 200 + 55)
+    body = swfgen.movie("CWS", background=background, shape_rgb=(255 - background[0], 230, 40), frames=3)
+    conn.sendall(head(200, len(body), kind=b"application/x-shockwave-flash") + body)
+
+
 def big_body(mib):
     if mib not in _big:
         _big[mib] = BLOCK * (mib * 1024 * 1024 // len(BLOCK))
@@ -354,6 +365,8 @@ def serve_one(conn, log):
             answer_module(conn, line[1])
         elif len(line) >= 2 and line[1].startswith(b"/movies/"):
             answer_movie(conn, line[1])
+        elif len(line) >= 2 and line[1].startswith(b"/flash/") and line[1].split(b"?")[0].endswith(b".swf"):
+            answer_flash(conn, line[1])
         elif request:
             answer(conn, account_of(request))
     except OSError:
