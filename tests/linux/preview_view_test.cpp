@@ -4,7 +4,12 @@
 // stays inside itself. Runs in tools/sandbox/run --linux.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,43 @@ std::vector<std::string> request_lines_since(std::size_t offset)
     for (const std::string& request : requests_since(offset))
         lines.push_back(request.substr(0, request.find("\r\n")));
     return lines;
+}
+
+// The parent of a process, from /proc; 0 when it is gone.
+pid_t parent_of(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    char state = 0;
+    int parent = 0;
+    return std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 ? parent : 0;
+}
+
+// Kills this process's web processes (under bubblewrap's or not); how many.
+int kill_web_processes()
+{
+    int killed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string command;
+        std::getline(comm, command);
+        if (command.rfind("WebKitWebProc", 0) != 0)
+            continue;
+        pid_t pid = std::stoi(name);
+        for (pid_t up = parent_of(pid); up > 1; up = parent_of(up))
+            if (up == getpid()) {
+                killed += kill(pid, SIGKILL) == 0;
+                break;
+            }
+    }
+    return killed;
 }
 
 class PreviewView : public testing::Test {
@@ -172,6 +214,16 @@ TEST_F(PreviewView, WhatAMovieLoadsComesThroughTheProgram)
     EXPECT_EQ(request_lines_since(before),
               (std::vector<std::string>{"GET /movies/loader-e0e0e0-fws-ff8000-0000ff.swf HTTP/1.1",
                                         "GET /movies/child/fws-ff8000-0000ff.swf HTTP/1.1"}));
+}
+
+TEST_F(PreviewView, AfterItsWebProcessDiesTheViewSaysSoAndPlaysAgain)
+{
+    EXPECT_EQ(preview("http://qzflash.example/movies/fws-2040c0-cc0000.swf").kind, Kind::playing);
+    ASSERT_GE(kill_web_processes(), 1);
+    ASSERT_TRUE(stage.until({Kind::message}, 10));
+    EXPECT_EQ(stage.last().text, "预览意外中止，下次预览时重新开始");
+    EXPECT_EQ(preview("http://qzflash.example/movies/zws-a02060-00c0c0.swf").kind, Kind::playing);
+    EXPECT_TRUE(stage.until_shown({0, 0xc0, 0xc0}, kShapePixels * 9 / 10));
 }
 
 TEST_F(PreviewView, ThePageStaysInsideItself)
