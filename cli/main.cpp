@@ -21,7 +21,7 @@ int usage(const std::string& problem)
 {
     std::fprintf(stderr,
                  "qzflash-cli: %s; usage: qzflash-cli rows [--json] [FILE] | query ACCOUNT | search ACCOUNT"
-                 " | info [--json] FILE|URL...\n"
+                 " | info [--json] FILE|URL... | --version\n"
                  "       qzflash-cli save [--out DIR] [--jobs N] [--rate R] [--retries K] [--max-size SIZE]"
                  " [--connect-timeout S] [--stall-timeout S] [--quiet] [--json] (ACCOUNT... | --page FILE)\n",
                  problem.c_str());
@@ -76,6 +76,12 @@ static int run_command(int argc, char** argv)
         return info_command(argc - 2, argv + 2);
     if (command == "save")
         return save_command(argc - 2, argv + 2);
+    if (command == "--version") {
+        if (argc > 2)
+            return usage("nothing may follow --version");
+        std::puts("qzflash-cli " QZ_VERSION);  // the version of project() in CMakeLists.txt
+        return kExitOk;
+    }
     return usage("unknown command '" + command + "'");
 }
 
