@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
-"""icongen: writes the program's .ico from a readable description of shapes.
+"""icongen: draws the program's icon from a readable description of shapes.
 
 usage: icongen.py DESCRIPTION OUTPUT.ico
+       icongen.py DESCRIPTION OUTPUT.png SIZE
 
-Every image is a BMP (BITMAPINFOHEADER with the height doubled, a palette
-at 8 bits or fewer, the colour bits, then the AND mask), rows padded to 4
-bytes. The output depends on the description alone.
+In the .ico every image is a BMP (BITMAPINFOHEADER with the height doubled, a
+palette at 8 bits or fewer, the colour bits, then the AND mask), rows padded
+to 4 bytes. The .png is one RGBA image SIZE pixels square, the same pixels as
+the .ico's 32-bit image of that size (the Linux edition's icon). The output
+depends on the description alone.
 """
 import struct
 import sys
+import zlib
 
 # (size, bits per pixel), in the icon's order.
 IMAGES = [(32, 1), (16, 4), (32, 4), (48, 4), (16, 8), (32, 8), (48, 8), (16, 32), (32, 32), (48, 32), (128, 32)]
@@ -125,7 +129,21 @@ def bmp_image(pixels, size, bits):
     return header + table + bytes(xor) + bytes(mask)
 
 
+def png_image(pixels, size):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    rows = b"".join(b"\0" + bytes(v for pixel in row for v in pixel) for row in pixels)  # filter 0: none
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8 bits per channel, RGBA
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+
+
 def main(argv):
+    if len(argv) == 4 and argv[2].endswith(".png"):
+        size = int(argv[3])
+        with open(argv[2], "wb") as f:
+            f.write(png_image(render(parse(argv[1]), size), size))
+        return
     if len(argv) != 3:
         raise SystemExit(__doc__)
     shapes = parse(argv[1])
