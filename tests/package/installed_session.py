@@ -1,0 +1,115 @@
+#!/usr/bin/python3
+"""The Linux edition as installed from its Debian package into a clean root,
+run from that root (chroot) against the stand-in service: the window comes
+up, a search lists the stand-in's rows, the window closes with status 0;
+qzflash-cli finds the same rows. Runs inside tools/sandbox/run --linux under
+a session bus (in_root.sh starts both); reads the window through AT-SPI with
+tools/demo-linux's readers.
+
+usage: installed_session.py ROOT EXPECTED_ROWS SHOT.png
+"""
+import importlib.machinery
+import importlib.util
+import os
+import re
+import subprocess
+import sys
+import time
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ROOT, EXPECTED, SHOT = sys.argv[1:4]
+failures = 0
+
+
+def load_demo():
+    loader = importlib.machinery.SourceFileLoader("demo_linux", os.path.join(REPO, "tools", "demo-linux"))
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+    loader.exec_module(module)
+    return module
+
+
+demo = load_demo()
+
+
+def check(what, expected, actual):
+    global failures
+    if expected == actual:
+        print("ok:", what)
+    else:
+        failures += 1
+        print("FAILED:", what)
+        print("  expected:", repr(expected))
+        print("  actual:  ", repr(actual))
+
+
+def in_root(*command):
+    """A command of the root's own, with the root's locale rather than the sandbox's zh_CN, which it lacks."""
+    return ["chroot", ROOT, "env", "HOME=/root", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"] + list(command)
+
+
+def expected_rows():
+    """The rows as qzflash-cli prints them (bytes as \\xHH), and as the window shows them (GBK decoded)."""
+    with open(EXPECTED, "rb") as f:
+        printed = f.read()
+    shown = []
+    for line in printed.decode("ascii").splitlines():
+        number, address = line.split("\t", 1)
+        raw = re.sub(r"\\x([0-9A-F]{2})", lambda m: chr(int(m.group(1), 16)), address).encode("latin-1")
+        shown.append([number, raw.decode("gbk")])
+    return printed, shown
+
+
+def rows():
+    frame = demo.window()
+    return list(demo.labels(frame)) if frame is not None else []
+
+
+def check_preview_plays(frame):
+    """The place for the preview's check: a row previewed (查看效果) plays its
+    module in the installed preview page. Not checked yet."""
+    print("skip: the preview playing a module (not checked yet)")
+
+
+def main():
+    printed, shown = expected_rows()
+    result = subprocess.run(in_root("qzflash-cli", "search", "608317"), capture_output=True)
+    check("the installed qzflash-cli finds the stand-in's rows", (0, printed), (result.returncode, result.stdout))
+
+    env = dict(os.environ, WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS="1", WEBKIT_DISABLE_COMPOSITING_MODE="1",
+               GSK_RENDERER="cairo")
+    process = subprocess.Popen(in_root("qzflash"), env=env)
+    frame = None
+    for _ in range(300):
+        frame = demo.window()
+        if frame is not None:
+            break
+        time.sleep(0.1)
+    check("the installed program's window comes up", True, frame is not None)
+    if frame is None:
+        process.kill()
+        return 1
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "key", "space"])  # the search button has the focus at start
+    got = []
+    for _ in range(100):
+        got = rows()
+        if got and got[0][0] == "1":
+            break
+        time.sleep(0.1)
+    check("a search lists the stand-in's rows", shown, got)
+    check_preview_plays(frame)
+    subprocess.run(["import", "-window", "root", SHOT])
+    print("screenshot:", SHOT)
+    subprocess.run(["xdotool", "key", "Escape"])
+    try:
+        status = process.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        status = "still running"
+    check("the window closes with status 0", 0, status)
+    print("all passed" if failures == 0 else "%d failed" % failures)
+    return 0 if failures == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
