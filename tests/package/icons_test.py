@@ -6,27 +6,19 @@ not icongen.
 
 usage: icons_test.py QZFLASH.ico PNG...   (each PNG in a folder named for its size)
 """
+import hashlib
 import os
 import struct
 import subprocess
 import sys
 
-failures = 0
-
-
-def check(what, expected, actual):
-    global failures
-    if expected == actual:
-        print("ok:", what)
-    else:
-        failures += 1
-        print("FAILED:", what)
-        print("  expected:", repr(expected)[:200])
-        print("  actual:  ", repr(actual)[:200])
+from checking import check, finish
 
 
 def rgba(image):
-    return subprocess.run(["convert", image, "-depth", "8", "rgba:-"], capture_output=True, check=True).stdout
+    """A digest of the decoded pixels, short enough to print."""
+    pixels = subprocess.run(["convert", image, "-depth", "8", "rgba:-"], capture_output=True, check=True).stdout
+    return hashlib.sha256(pixels).hexdigest()
 
 
 def ico_images(path):
@@ -54,8 +46,7 @@ def main():
             compared += 1
             check("%d px: the .ico's 32-bit image" % size, rgba("%s[%d]" % (ico, in_ico[size])), rgba(png))
     check("sizes compared with the .ico", True, compared >= 2)
-    print("all passed" if failures == 0 else "%d failed" % failures)
-    return 0 if failures == 0 else 1
+    return finish()
 
 
 if __name__ == "__main__":

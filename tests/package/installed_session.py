@@ -16,9 +16,10 @@ import subprocess
 import sys
 import time
 
+from checking import check, finish
+
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ROOT, EXPECTED, SHOT = sys.argv[1:4]
-failures = 0
 
 
 def load_demo():
@@ -29,17 +30,6 @@ def load_demo():
 
 
 demo = load_demo()
-
-
-def check(what, expected, actual):
-    global failures
-    if expected == actual:
-        print("ok:", what)
-    else:
-        failures += 1
-        print("FAILED:", what)
-        print("  expected:", repr(expected))
-        print("  actual:  ", repr(actual))
 
 
 def in_root(*command):
@@ -107,8 +97,7 @@ def main():
         process.kill()
         status = "still running"
     check("the window closes with status 0", 0, status)
-    print("all passed" if failures == 0 else "%d failed" % failures)
-    return 0 if failures == 0 else 1
+    return finish()
 
 
 if __name__ == "__main__":

@@ -13,6 +13,8 @@ import sys
 
 import pefile
 
+from checking import check, finish
+
 # What each program says of itself, and the subsystem it runs in.
 PROGRAMS = {
     "qzflash.exe": ("青禾坊QQ空间FLASH模块提取器", pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"]),
@@ -26,19 +28,6 @@ WINDOWS_DLLS = {
 }
 MACHINES = {32: pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"], 64: pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]}
 SIMPLIFIED_CHINESE_UTF16 = "080404b0"
-
-failures = 0
-
-
-def check(what, expected, actual):
-    global failures
-    if expected == actual:
-        print("ok:", what)
-    else:
-        failures += 1
-        print("FAILED:", what)
-        print("  expected:", repr(expected))
-        print("  actual:  ", repr(actual))
 
 
 def strings(pe):
@@ -122,8 +111,7 @@ def main():
         copyright_line = next(line.strip() for line in f if line.startswith("Copyright "))
     for path in args.programs:
         check_program(path, args, copyright_line)
-    print("all passed" if failures == 0 else "%d failed" % failures)
-    return 0 if failures == 0 else 1
+    return finish()
 
 
 if __name__ == "__main__":
