@@ -28,7 +28,7 @@ check "the zip's files, in one folder" \
 
 # Notepad before Windows 10 wants the BOM and CRLF lines.
 check "README.txt begins with a UTF-8 BOM" efbbbf "$(head -c 3 "$dir/README.txt" | od -An -tx1 | tr -d ' \n')"
-check "README.txt: every line ends in CRLF" 0 "$(grep -c $'[^\r]$' "$dir/README.txt")"
+check "README.txt: every line ends in CRLF" 0 "$(grep -cv $'\r$' "$dir/README.txt")"
 check "README.txt names the version" 1 "$(grep -c "FLASH模块提取器 $version" "$dir/README.txt")"
 check "README.txt names the library the first start writes" 1 "$(grep -c 'SkinH_EL.dll' "$dir/README.txt")"
 check "LICENSE.txt is LICENSE with CRLF lines" "$(sed 's/$/\r/' "$repo/LICENSE" | sha256sum)" "$(sha256sum <"$dir/LICENSE.txt")"
