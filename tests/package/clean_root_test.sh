@@ -37,8 +37,10 @@ step "debootstrap bookworm from $mirror"
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
   { tail -n 20 "$root.log"; rm -f "$root.log"; echo "FAILED: debootstrap"; exit 1; }
 rm -f "$root.log"
-mount -t proc proc "$root/proc" && mount --rbind /dev "$root/dev" && mount --rbind /sys "$root/sys" ||
-  { echo "FAILED: cannot mount /proc, /dev and /sys in the root"; exit 1; }
+# The root a mount point of its own, as a system's root is: bubblewrap
+# (WebKit's sandbox) cannot pivot out of a root that is not.
+mount --bind "$root" "$root" && mount -t proc proc "$root/proc" && mount --rbind /dev "$root/dev" &&
+  mount --rbind /sys "$root/sys" || { echo "FAILED: cannot mount the root, /proc, /dev and /sys"; exit 1; }
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 mkdir -p "$(dirname "$artifacts")"
 cp "$deb" "$root/tmp/"

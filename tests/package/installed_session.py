@@ -49,6 +49,12 @@ def expected_rows():
     return printed, shown
 
 
+def webkit_sandbox_works():
+    """tests/linux/webkit_sandbox_works with the root's own bubblewrap."""
+    with open(os.path.join(REPO, "tests", "linux", "webkit_sandbox_works")) as f:
+        return subprocess.call(in_root("sh", "-c", f.read())) == 0
+
+
 def rows():
     frame = demo.window()
     return list(demo.labels(frame)) if frame is not None else []
@@ -65,8 +71,11 @@ def main():
     result = subprocess.run(in_root("qzflash-cli", "search", "608317"), capture_output=True)
     check("the installed qzflash-cli finds the stand-in's rows", (0, printed), (result.returncode, result.stdout))
 
-    env = dict(os.environ, WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS="1", WEBKIT_DISABLE_COMPOSITING_MODE="1",
-               GSK_RENDERER="cairo")
+    # GTK draws with cairo (Xvfb has no GL); WebKit's own sandbox stays on where bubblewrap can run.
+    env = dict(os.environ, WEBKIT_DISABLE_COMPOSITING_MODE="1", GSK_RENDERER="cairo")
+    if not webkit_sandbox_works():
+        print("note: bubblewrap cannot run in the root here, so WebKit's web process sandbox is off")
+        env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
     process = subprocess.Popen(in_root("qzflash"), env=env)
     frame = None
     for _ in range(300):
