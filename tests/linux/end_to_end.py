@@ -37,6 +37,8 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+from screen_colours import colour_counts, near
+
 PROGRAM, CLI, ARTIFACTS = sys.argv[1:4]
 TITLE = "青禾坊QQ空间FLASH模块提取器"
 HOME_PAGE = "http://www.qzflash.example/"
@@ -588,23 +590,6 @@ PREVIEW_LINES = {
 }
 
 
-def colour_counts(path, box):
-    """Pixels of each colour in the box (x, y, width, height) of a screenshot."""
-    x, y, w, h = box
-    out = run("convert", path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-format", "%c",
-              "histogram:info:-").stdout.decode()
-    counts = {}
-    for line in out.splitlines():
-        m = re.match(r"\s*(\d+): \(\s*(\d+),\s*(\d+),\s*(\d+)", line)
-        if m:
-            counts[tuple(int(v) for v in m.groups()[1:4])] = int(m.group(1))
-    return counts
-
-
-def near(counts, rgb, tolerance=24):
-    return sum(n for c, n in counts.items() if all(abs(a - b) <= tolerance for a, b in zip(c, rgb)))
-
-
 def preview_run(scratch):
     data, config = gio_handler_dirs(os.path.join(scratch, "gio-preview"), os.path.join(scratch, "gio-preview.log"))
     process, frame = start(program_env(data, config))
@@ -694,16 +679,17 @@ def preview_run(scratch):
     check("text file: its line", PREVIEW_LINES["text"], shown_after(double_click(4), PREVIEW_LINES["text"]))
     check("a movie after the lines plays", "正在播放", shown_after(double_click(0), "正在播放"))
 
-    # A slow module: the window searches meanwhile, and the movie plays after.
-    start_slow = time.monotonic()
-    check("the slow module is on its way", "正在载入", shown_after(double_click(5), "正在载入", 5))
+    # A slow module (five seconds): the window searches meanwhile, and the
+    # movie plays after. The account is typed first, so that the search is a
+    # click away while the module is on its way.
     win.click(find(frame, "text"))
     type_account("608317")
+    check("the slow module is on its way", "正在载入", shown_after(double_click(5), "正在载入", 5))
     before = len(requests())
-    xdotool("key", "Return")
+    win.click(find(frame, "push button", "搜索模块地址"))
     search_done(before)
     check("a search while the slow module loads lists its rows", cli_rows_of_page(b"608317"), win.rows())
-    check("... before the slow module has come", True, time.monotonic() - start_slow < 4.5)
+    check("... while the view still waits for the slow module", "正在载入", state())
     check("the slow module plays once it has come", "正在播放", wait_for(lambda: state() == "正在播放", 20) and state())
 
     # The empty list: nothing selected, the view goes blank.

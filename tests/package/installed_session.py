@@ -19,6 +19,9 @@ import time
 from checking import check, finish
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path[:0] = [os.path.join(REPO, "tests", "linux"), os.path.join(REPO, "tools", "standin")]
+import standin  # noqa: E402
+from screen_colours import colour_counts, near  # noqa: E402
 ROOT, EXPECTED, SHOT = sys.argv[1:4]
 
 
@@ -61,9 +64,42 @@ def rows():
 
 
 def check_preview_plays(frame):
-    """The place for the preview's check: a row previewed (查看效果) plays its
-    module in the installed preview page. Not checked yet."""
-    print("skip: the preview playing a module (not checked yet)")
+    """Row 1 previewed by a double-click plays its movie in the installed
+    page with the installed Ruffle: the view says so, and its colours are on
+    the screen."""
+    label = demo.first_row_label(frame)
+    check("row 1 is there to preview", True, label is not None)
+    if label is None:
+        return
+    views = [n for n in demo_nodes(frame) if n.getRoleName() == "filler" and n.name == "效果展示"]
+    view = views[-1]
+    demo.double_click(frame, label)
+    for _ in range(300):
+        if view.description == "正在播放":
+            break
+        time.sleep(0.1)
+    check("the preview plays row 1", "正在播放", view.description)
+    time.sleep(0.5)
+    subprocess.run(["import", "-window", "root", SHOT])
+    background, shape = standin.flash_colours(b"one.swf")
+    geometry = subprocess.run(["xdotool", "search", "--name", "^%s$" % demo.TITLE], capture_output=True).stdout.split()
+    g = dict(line.split("=", 1) for line in subprocess.run(
+        ["xdotool", "getwindowgeometry", "--shell", geometry[0]], capture_output=True).stdout.decode().split())
+    f = frame.queryComponent().getExtents(demo.pyatspi.WINDOW_COORDS)
+    v = view.queryComponent().getExtents(demo.pyatspi.WINDOW_COORDS)
+    left = int(g["X"]) + (int(g["WIDTH"]) - f.width) // 2 + v.x
+    top = int(g["Y"]) + (int(g["HEIGHT"]) - f.height) // 2 + v.y
+    counts = colour_counts(SHOT, (left, top, v.width, v.height))
+    # The movie fills 403 x 293 of the view, its shape a quarter of that.
+    check("the movie's shape in the view (over 25,000 pixels)", True, near(counts, shape) > 25000)
+    check("the movie's background in the view (over 80,000 pixels)", True, near(counts, background) > 80000)
+
+
+def demo_nodes(node):
+    yield node
+    for child in node:
+        if child is not None:
+            yield from demo_nodes(child)
 
 
 def main():

@@ -253,11 +253,17 @@ def answer_movie(conn, path):
         plain(b"<html>no such movie</html>", 404, kind=b"text/html")
 
 
-def answer_flash(conn, path):
-    name = urllib.parse.unquote_to_bytes(path).split(b"?", 1)[0][len(b"/flash/"):]
+def flash_colours(name):
+    """The background and shape colours of the movie /flash/NAME (bytes)."""
     seed = sum(name) * 7919
     background = (seed % 200, (seed // 200) % 200, (seed // 40000) % 200 + 55)
-    body = swfgen.movie("CWS", background=background, shape_rgb=(255 - background[0], 230, 40), frames=3)
+    return background, (255 - background[0], 230, 40)
+
+
+def answer_flash(conn, path):
+    name = urllib.parse.unquote_to_bytes(path).split(b"?", 1)[0][len(b"/flash/"):]
+    background, shape = flash_colours(name)
+    body = swfgen.movie("CWS", background=background, shape_rgb=shape, frames=3)
     conn.sendall(head(200, len(body), kind=b"application/x-shockwave-flash") + body)
 
 
