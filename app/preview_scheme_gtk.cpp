@@ -194,6 +194,10 @@ void register_preview_scheme(const WebKitApi& api, const std::string& folder)
     // Once on this thread, before any fetch starts libcurl on another.
     curl_global_init(CURL_GLOBAL_DEFAULT);
     WebKitWebContext* context = api.webkit_web_context_get_default();
+    // The page speaks the program's language whatever the process's locale:
+    // under C.UTF-8 WebKit would give it one that Ruffle cannot start with.
+    static const char* const languages[] = {"zh-CN", nullptr};
+    api.webkit_web_context_set_preferred_languages(context, languages);
     api.webkit_web_context_register_uri_scheme(context, kPreviewScheme, on_request, nullptr, nullptr);
     WebKitSecurityManager* security = api.webkit_web_context_get_security_manager(context);
     api.webkit_security_manager_register_uri_scheme_as_secure(security, kPreviewScheme);

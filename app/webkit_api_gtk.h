@@ -14,6 +14,7 @@ namespace qz {
     X(webkit_website_policies_new_with_policies)                                                                       \
     X(webkit_web_context_get_default)                                                                                  \
     X(webkit_web_context_register_uri_scheme)                                                                          \
+    X(webkit_web_context_set_preferred_languages)                                                                      \
     X(webkit_web_context_get_security_manager)                                                                         \
     X(webkit_security_manager_register_uri_scheme_as_secure)                                                           \
     X(webkit_security_manager_register_uri_scheme_as_cors_enabled)                                                     \

@@ -28,6 +28,9 @@ window.RufflePlayer.config = {
 window.qzflash = (() => {
   const PLAYER_FAILED = "Flash 播放器无法播放这个模块";
   const CANNOT_FETCH = "无法取得模块";
+  // Ruffle reads a movie's header at once; a player still silent this long
+  // after it has the bytes has failed without saying so.
+  const SILENT_PLAYER_MS = 30000;
   // A movie of one empty frame: playing it has Ruffle compile its
   // WebAssembly, once per page, before the first real preview.
   const EMPTY_MOVIE = new Uint8Array([0x46, 0x57, 0x53, 10, 17, 0, 0, 0, 0x00, 0x00, 0x18, 0x01, 0x00,
@@ -116,7 +119,12 @@ window.qzflash = (() => {
     if (current !== showing)
       return;
     const player = makePlayer(showing, () => say(PLAYER_FAILED));
+    const silent = setTimeout(() => {
+      if (current === showing)
+        say(PLAYER_FAILED);
+    }, SILENT_PLAYER_MS);
     player.addEventListener("loadedmetadata", () => {
+      clearTimeout(silent);
       if (current !== showing)
         return;
       const metadata = player.ruffle().metadata;
