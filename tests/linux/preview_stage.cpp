@@ -19,6 +19,27 @@ void iterate_until(Done done)
         g_main_context_iteration(nullptr, TRUE);
 }
 
+// Runs the main loop as the program does, blocking between events, until
+// `done` holds or `seconds` pass; whether `done` held. (Polling with pauses
+// would slow what WebKit streams through the loop, the page's files among it.)
+template <typename Done>
+bool iterate_for(double seconds, Done done)
+{
+    bool expired = false;
+    guint timer = g_timeout_add(
+        static_cast<guint>(seconds * 1000),
+        [](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &expired);
+    while (!done() && !expired)
+        g_main_context_iteration(nullptr, TRUE);
+    if (!expired)
+        g_source_remove(timer);
+    return done();
+}
+
 }  // namespace
 
 long Snapshot::count(Rgb c, int tolerance) const
@@ -71,18 +92,15 @@ bool PreviewStage::open()
 bool PreviewStage::until(std::initializer_list<PageReport::Kind> kinds, double seconds)
 {
     std::size_t seen = reports_.size();
-    auto start = Clock::now();
-    while (seconds_since(start) < seconds) {
-        g_main_context_iteration(nullptr, FALSE);
+    return iterate_for(seconds, [&] {
         for (std::size_t i = seen; i < reports_.size(); ++i)
             if (std::find(kinds.begin(), kinds.end(), reports_[i].kind) != kinds.end()) {
                 reports_.resize(i + 1);  // later reports are not this call's
                 return true;
             }
         seen = reports_.size();
-        g_usleep(1000);
-    }
-    return false;
+        return false;
+    });
 }
 
 Snapshot PreviewStage::snapshot()
@@ -124,11 +142,7 @@ bool PreviewStage::until_shown(Rgb colour, long pixels, double seconds)
 
 void PreviewStage::spin(double seconds)  // NOLINT(readability-convert-member-functions-to-static): the stage's loop
 {
-    auto start = Clock::now();
-    while (seconds_since(start) < seconds) {
-        g_main_context_iteration(nullptr, FALSE);
-        g_usleep(1000);
-    }
+    iterate_for(seconds, [] { return false; });
 }
 
 std::string PreviewStage::run_in_page(const char* body)
