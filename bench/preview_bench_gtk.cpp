@@ -47,9 +47,18 @@ double preview_once(PreviewStage& stage, const char* address)
 {
     auto start = Clock::now();
     stage.preview().set_address(address);
-    if (!stage.until({PageReport::Kind::playing, PageReport::Kind::message}) ||
-        stage.last().kind != PageReport::Kind::playing || !stage.until_shown(kShape, kShapePixels))
+    if (!stage.until({PageReport::Kind::playing, PageReport::Kind::message})) {
+        std::fprintf(stderr, "a round failed: the page said nothing of the movie\n");
         return -1;
+    }
+    if (stage.last().kind != PageReport::Kind::playing) {
+        std::fprintf(stderr, "a round failed: the view says \"%s\"\n", stage.last().text.c_str());
+        return -1;
+    }
+    if (!stage.until_shown(kShape, kShapePixels)) {
+        std::fprintf(stderr, "a round failed: the movie's shape never showed\n");
+        return -1;
+    }
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
