@@ -29,8 +29,8 @@ public:
     // Our reference to the view; the window's container holds another.
     GtkWidget* widget() const { return view_.get(); }
 
-    // Loads the page and has it ready Ruffle, which takes a second or two the
-    // first time, so that the first preview need not wait for it. The view
+    // Loads the page, which then loads Ruffle (a second or two in a new web
+    // process), so that the first preview need not wait for it. The view
     // shows nothing meanwhile.
     void warm_up();
 
