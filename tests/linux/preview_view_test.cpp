@@ -4,12 +4,13 @@
 // stays inside itself. Runs in tools/sandbox/run --linux.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,10 @@ pid_t parent_of(pid_t pid)
     std::size_t close = line.rfind(')');
     if (close == std::string::npos)
         return 0;
+    std::istringstream fields(line.substr(close + 1));
     char state = 0;
-    int parent = 0;
-    return std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 ? parent : 0;
+    pid_t parent = 0;
+    return fields >> state >> parent ? parent : 0;
 }
 
 // Kills this process's web processes (under bubblewrap's or not); how many.
