@@ -37,24 +37,14 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-from screen_colours import colour_counts, near
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from checking import check, finish  # noqa: E402
+from screen_colours import colour_counts, near  # noqa: E402
 
 PROGRAM, CLI, ARTIFACTS = sys.argv[1:4]
 TITLE = "青禾坊QQ空间FLASH模块提取器"
 HOME_PAGE = "http://www.qzflash.example/"
 HINT_ROWS = [("", ""), ("", "在此点击鼠标右键复制地址"), ("", "")]
-failures = 0
-
-
-def check(what, expected, actual):
-    global failures
-    if expected == actual:
-        print("ok:", what)
-    else:
-        failures += 1
-        print("FAILED:", what)
-        print("  expected:", repr(expected))
-        print("  actual:  ", repr(actual))
 
 
 def run(*args, **kwargs):
@@ -803,8 +793,7 @@ def main():
                 each(scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    print("all passed" if failures == 0 else "%d failed" % failures)
-    return 0 if failures == 0 else 1
+    return finish()
 
 
 if __name__ == "__main__":

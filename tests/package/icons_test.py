@@ -12,7 +12,8 @@ import struct
 import subprocess
 import sys
 
-from checking import check, finish
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from checking import check, finish  # noqa: E402
 
 
 def rgba(image):

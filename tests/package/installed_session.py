@@ -16,11 +16,10 @@ import subprocess
 import sys
 import time
 
-from checking import check, finish
-
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path[:0] = [os.path.join(REPO, "tests", "linux"), os.path.join(REPO, "tools", "standin")]
+sys.path[:0] = [os.path.join(REPO, "tests", "common"), os.path.join(REPO, "tools", "standin")]
 import standin  # noqa: E402
+from checking import check, finish  # noqa: E402
 from screen_colours import colour_counts, near  # noqa: E402
 ROOT, EXPECTED, SHOT = sys.argv[1:4]
 

@@ -13,7 +13,8 @@ import sys
 
 import pefile
 
-from checking import check, finish
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from checking import check, finish  # noqa: E402
 
 # What each program says of itself, and the subsystem it runs in.
 PROGRAMS = {

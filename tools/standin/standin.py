@@ -221,7 +221,7 @@ def answer_movie(conn, path):
 
     if segments[:1] == [b"child"]:
         segments = segments[1:]
-    spec = movie_of(name)
+    movie = movie_of(name)
     if name == b"text.swf":
         plain(b"This is a text file, not a Flash movie.\r\n", kind=b"text/plain")
     elif name == b"empty.swf":
@@ -238,17 +238,17 @@ def answer_movie(conn, path):
     elif name.startswith(b"loader-") and len(name) > 14:
         bg = tuple(bytes.fromhex(name[7:13].decode()))
         plain(swfgen.movie(background=bg, load=b"child/" + name[14:]))
-    elif spec and segments[:1] == [b"sized"] and len(segments) == 3 and segments[1].isdigit():
-        plain(swfgen.movie(size=int(segments[1]), **spec))
-    elif spec and segments[:1] == [b"slow"]:
-        body = swfgen.movie(**spec)
+    elif movie and segments[:1] == [b"sized"] and len(segments) == 3 and segments[1].isdigit():
+        plain(swfgen.movie(size=int(segments[1]), **movie))
+    elif movie and segments[:1] == [b"slow"]:
+        body = swfgen.movie(**movie)
         conn.sendall(head(200, len(body), kind=b"application/x-shockwave-flash"))
         step = len(body) // 5 + 1
         for at in range(0, len(body), step):
             time.sleep(1)
             conn.sendall(body[at:at + step])
-    elif spec:
-        plain(swfgen.movie(**spec))
+    elif movie:
+        plain(swfgen.movie(**movie))
     else:
         plain(b"<html>no such movie</html>", 404, kind=b"text/html")
 

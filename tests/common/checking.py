@@ -1,4 +1,4 @@
-"""How the package tests report: a line per check, the failures counted."""
+"""How the Python tests report: a line per check, the failures counted."""
 failures = 0
 
 
