@@ -34,6 +34,9 @@ using OwnedFile = Owned<GFile*, g_object_unref>;
 using OwnedStream = Owned<GInputStream*, g_object_unref>;
 using OwnedInfo = Owned<GFileInfo*, g_object_unref>;
 using OwnedError = Owned<GError*, g_error_free>;
+using OwnedResponse = Owned<WebKitURISchemeResponse*, g_object_unref>;
+using OwnedBytes = Owned<GBytes*, g_bytes_unref>;
+using OwnedTask = Owned<GTask*, g_object_unref>;
 
 FetchToken token_of(WebKitWebView* view)
 {
@@ -53,18 +56,17 @@ void answer(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length
             const std::string& content_type)
 {
     const WebKitApi& api = *scheme().api;
-    WebKitURISchemeResponse* response = api.webkit_uri_scheme_response_new(stream, length);
-    api.webkit_uri_scheme_response_set_status(response, status, reason);
-    api.webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+    OwnedResponse response(api.webkit_uri_scheme_response_new(stream, length));
+    api.webkit_uri_scheme_response_set_status(response.get(), status, reason);
+    api.webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
     // The type as a header too: WebAssembly compiles while it streams only
     // when the answer says application/wasm there. Nothing is kept: the same
     // module again is fetched again.
     SoupMessageHeaders* headers = api.soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     api.soup_message_headers_append(headers, "Content-Type", content_type.c_str());
     api.soup_message_headers_append(headers, "Cache-Control", "no-store");
-    api.webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-    api.webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
+    api.webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+    api.webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void serve_file(WebKitURISchemeRequest* request, const std::string& path)
@@ -100,11 +102,9 @@ void fetch_in_thread(GTask* task, gpointer, gpointer data, GCancellable*)
 GInputStream* stream_of(std::string body)
 {
     auto* held = new std::string(std::move(body));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        held->data(), held->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, held);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    g_bytes_unref(bytes);
-    return stream;
+    OwnedBytes bytes(g_bytes_new_with_free_func(
+        held->data(), held->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, held));
+    return g_memory_input_stream_new_from_bytes(bytes.get());
 }
 
 void send(WebKitURISchemeRequest* request, std::string body, unsigned status, const char* reason,
@@ -144,10 +144,9 @@ void start_fetch(WebKitURISchemeRequest* request, SchemeRoute route)
     fetch->request.reset(static_cast<WebKitURISchemeRequest*>(g_object_ref(request)));
     fetch->route = std::move(route);
     fetch->token = token_of(scheme().api->webkit_uri_scheme_request_get_web_view(request));
-    GTask* task = g_task_new(nullptr, nullptr, fetched, nullptr);
-    g_task_set_task_data(task, fetch, [](gpointer p) { delete static_cast<Fetch*>(p); });
-    g_task_run_in_thread(task, fetch_in_thread);
-    g_object_unref(task);
+    OwnedTask task(g_task_new(nullptr, nullptr, fetched, nullptr));
+    g_task_set_task_data(task.get(), fetch, [](gpointer p) { delete static_cast<Fetch*>(p); });
+    g_task_run_in_thread(task.get(), fetch_in_thread);
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer)

@@ -16,6 +16,7 @@ constexpr char kPageMissing[] = "无法预览：找不到预览页面";
 constexpr char kViewCrashed[] = "预览意外中止，下次预览时重新开始";
 
 using OwnedPolicies = Owned<WebKitWebsitePolicies*, g_object_unref>;
+using OwnedText = Owned<char*, g_free>;
 
 void set_description(GtkWidget* view, const char* text)
 {
@@ -162,14 +163,12 @@ gboolean WebPreview::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
 void WebPreview::on_message(WebKitUserContentManager*, JSCValue* value, gpointer self)
 {
     auto& preview = *static_cast<WebPreview*>(self);
-    char* text = preview.api_->jsc_value_to_string(value);
+    OwnedText text(preview.api_->jsc_value_to_string(value));
     if (!text)
         return;
     // The page's words reach the accessibility tree, which takes UTF-8 only.
-    char* valid = g_utf8_make_valid(text, -1);
-    preview.take_report(parse_page_report(valid));
-    g_free(valid);
-    g_free(text);
+    OwnedText valid(g_utf8_make_valid(text.get(), -1));
+    preview.take_report(parse_page_report(valid.get()));
 }
 
 void WebPreview::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self)

@@ -338,6 +338,17 @@ def start(env):
     return process, frame
 
 
+def start_window(env, what):
+    """Starts the program and reads its window: (process, frame, Window), or
+    Nones once the program is ended when the window does not come up."""
+    process, frame = start(env)
+    check(what, True, frame is not None)
+    if frame is None:
+        process.kill()
+        return None, None, None
+    return process, frame, Window(frame)
+
+
 def ended(process, timeout=15):
     try:
         return process.wait(timeout=timeout)
@@ -372,12 +383,9 @@ def ordinary_run(scratch):
     gio_log = os.path.join(scratch, "gio.log")
     data, config = gio_handler_dirs(os.path.join(scratch, "gio"), gio_log)
     open(os.environ["QZ_XDG_LOG"], "w").close()
-    process, frame = start(program_env(data, config))
-    check("the window comes up", True, frame is not None)
+    process, frame, win = start_window(program_env(data, config), "the window comes up")
     if frame is None:
-        process.kill()
         return
-    win = Window(frame)
     check("title", TITLE, frame.name)
 
     # The controls by their names, at the form's places in the client area.
@@ -582,12 +590,9 @@ PREVIEW_LINES = {
 
 def preview_run(scratch):
     data, config = gio_handler_dirs(os.path.join(scratch, "gio-preview"), os.path.join(scratch, "gio-preview.log"))
-    process, frame = start(program_env(data, config))
-    check("the window comes up for the previews", True, frame is not None)
+    process, frame, win = start_window(program_env(data, config), "the window comes up for the previews")
     if frame is None:
-        process.kill()
         return
-    win = Window(frame)
     wait_for(lambda: win.focused() == "search", timeout=10)
     titled = [n for n in walk(frame) if n.getRoleName() == "filler" and n.name == "效果展示"]
     view = titled[1]
@@ -701,12 +706,9 @@ def preview_run(scratch):
 
 def matrix_run(scratch):
     data, config = gio_handler_dirs(os.path.join(scratch, "gio-matrix"), os.path.join(scratch, "gio-matrix.log"))
-    process, frame = start(program_env(data, config))
+    process, frame, win = start_window(program_env(data, config), "the window comes up for the matrix")
     if frame is None:
-        check("the window comes up for the matrix", True, False)
-        process.kill()
         return
-    win = Window(frame)
     wait_for(lambda: win.focused() == "search", timeout=10)
     win.click(find(frame, "text"))
     for account in ("608317", "page", "404", "500", "noclen", "shortlen", "longlen", "reset", "zeroinside",
