@@ -71,6 +71,10 @@ void answer(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length
 
 void serve_file(WebKitURISchemeRequest* request, const std::string& path)
 {
+    // Without the page's folder, a relative name must not become one from
+    // the root of the file system.
+    if (scheme().folder.empty())
+        return fail(request, G_IO_ERROR_NOT_FOUND, "no page folder");
     OwnedFile file(g_file_new_for_path((scheme().folder + "/" + path).c_str()));
     // Opening is quick; WebKit reads the stream asynchronously, so not even a
     // large file holds the GUI thread.
