@@ -1,6 +1,6 @@
 // What the copy action needs of the platform besides the window's controls
-// (app/controls.h): the clipboard and the message boxes. No <windows.h> here;
-// actions/win32_clipboard.h and actions/win32_notices.h are the Win32 side.
+// (controls.h): the clipboard and the message boxes. No <windows.h> here;
+// clipboard_win.h and notices_win.h are the Win32 side.
 #pragma once
 
 #include <string_view>

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "curl_transport.h"
+#include "transport_curl.h"
 #include "exit_routine.h"
 #include "form.h"
 #include "main_window_gtk.h"

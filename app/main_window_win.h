@@ -12,8 +12,8 @@
 #include "list_view_win.h"
 #include "preview_view_win.h"
 #include "program_handlers.h"
-#include "list_view_cells.h"
-#include "win32_context_menu.h"
+#include "list_view_cells_win.h"
+#include "context_menu_win.h"
 
 namespace qz {
 

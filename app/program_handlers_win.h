@@ -4,8 +4,8 @@
 #include "main_window_win.h"
 #include "program_handlers.h"
 #include "shell_open_win.h"
-#include "win32_clipboard.h"
-#include "win32_notices.h"
+#include "clipboard_win.h"
+#include "notices_win.h"
 
 namespace qz {
 

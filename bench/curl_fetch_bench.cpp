@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "curl_transport.h"
+#include "transport_curl.h"
 #include "fetch.h"
 #include "query.h"
 

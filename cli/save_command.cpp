@@ -20,9 +20,9 @@
 #include "text.h"
 
 #ifdef _WIN32
-#include "wininet_transport.h"
+#include "transport_wininet.h"
 #else
-#include "curl_transport.h"
+#include "transport_curl.h"
 #endif
 
 namespace qz::cli {

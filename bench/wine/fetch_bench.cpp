@@ -12,7 +12,7 @@
 
 #include "fetch.h"
 #include "query.h"
-#include "wininet_transport.h"
+#include "transport_wininet.h"
 
 namespace {
 

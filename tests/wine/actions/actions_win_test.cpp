@@ -10,10 +10,10 @@
 
 #include "result_actions.h"
 #include "selected_address.h"
-#include "list_view_cells.h"
-#include "win32_clipboard.h"
-#include "win32_context_menu.h"
-#include "win32_notices.h"
+#include "list_view_cells_win.h"
+#include "clipboard_win.h"
+#include "context_menu_win.h"
+#include "notices_win.h"
 #include "window_watch.h"
 
 namespace qz::test {

@@ -12,8 +12,8 @@
 #include "main_window_win.h"
 #include "standin_log.h"
 #include "result_actions.h"
-#include "win32_clipboard.h"
-#include "win32_notices.h"
+#include "clipboard_win.h"
+#include "notices_win.h"
 #include "window_watch.h"
 
 namespace qz::test {

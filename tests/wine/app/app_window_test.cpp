@@ -11,7 +11,7 @@
 
 #include "main_window_win.h"
 #include "program_handlers_win.h"
-#include "wininet_transport.h"
+#include "transport_wininet.h"
 
 namespace qz::test {
 namespace {

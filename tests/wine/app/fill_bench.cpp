@@ -14,7 +14,7 @@
 #include "main_window_win.h"
 #include "program_handlers_win.h"
 #include "query.h"
-#include "wininet_transport.h"
+#include "transport_wininet.h"
 
 namespace {
 

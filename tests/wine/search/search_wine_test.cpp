@@ -6,7 +6,7 @@
 
 #include "standin_cases.h"
 #include "standin_log.h"
-#include "wininet_transport.h"
+#include "transport_wininet.h"
 
 namespace qz::test {
 namespace {

@@ -1,6 +1,6 @@
 # Lays out the preview's folder as the Linux program finds it: the page's own
 # files and what of Ruffle's package the page loads, with its licences.
-#   cmake -DPAGE=<resources/preview> -DRUFFLE=<node_modules/@ruffle-rs/ruffle> -DOUT=<folder> -P preview_data.cmake
+#   cmake -DPAGE=<preview/page> -DRUFFLE=<node_modules/@ruffle-rs/ruffle> -DOUT=<folder> -P preview_data.cmake
 file(REMOVE_RECURSE ${OUT})
 file(GLOB page_files ${PAGE}/*)
 file(COPY ${page_files} DESTINATION ${OUT})

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "curl_transport.h"
+#include "transport_curl.h"
 #include "standin_cases.h"
 #include "standin_log.h"
 

@@ -1,6 +1,6 @@
 // The steps of the page fetch over libcurl's multi interface, so that the
 // body can be handed over piece by piece as the caller reads.
-#include "curl_transport.h"
+#include "transport_curl.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,5 @@
 // The context menu over Win32: a fresh popup per press, shown with TrackPopupMenu.
-#include "win32_context_menu.h"
+#include "context_menu_win.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // The WinINet calls of the page fetch, in the order the fetch makes them.
-#include "wininet_transport.h"
+#include "transport_wininet.h"
 
 #include <string>
 #include <string_view>

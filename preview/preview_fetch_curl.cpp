@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "curl_transport.h"
+#include "transport_curl.h"
 
 namespace qz {
 namespace {

@@ -1,5 +1,5 @@
 // The copy action's message boxes over Win32.
-#include "win32_notices.h"
+#include "notices_win.h"
 
 namespace qz {
 

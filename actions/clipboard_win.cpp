@@ -1,5 +1,5 @@
 // The clipboard over Win32: CF_TEXT prepared first, so a failure loses nothing.
-#include "win32_clipboard.h"
+#include "clipboard_win.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The result list's selection and cells, read from a SysListView32 by its LVM_ messages.
-#include "list_view_cells.h"
+#include "list_view_cells_win.h"
 
 #include <commctrl.h>
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "curl_transport.h"
+#include "transport_curl.h"
 #include "digest.h"
 #include "fetch.h"
 #include "module_fetch.h"
