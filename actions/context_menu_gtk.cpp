@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "form.h"
 #include "owned.h"
 
 namespace qz {
@@ -24,9 +23,9 @@ void PopoverContextMenu::popup_at(int x, int y)
 {
     close();
     Owned<GMenu*, g_object_unref> menu(g_menu_new());
-    for (const MenuItemForm& item : kMenuItems) {
+    for (const MenuEntry& item : items_) {
         const std::string action =
-            std::string(kMenuActionGroup) + "." + kMenuAction + "(" + std::to_string(static_cast<int>(item.item)) + ")";
+            std::string(kMenuActionGroup) + "." + kMenuAction + "(" + std::to_string(item.number) + ")";
         g_menu_append(menu.get(), item.text, action.c_str());
     }
     popover_ = gtk_popover_menu_new_from_model(G_MENU_MODEL(menu.get()));

@@ -3,6 +3,8 @@
 
 #include <gtk/gtk.h>
 
+#include <span>
+
 #include "controls.h"
 
 namespace qz {
@@ -12,12 +14,19 @@ namespace qz {
 inline constexpr char kMenuActionGroup[] = "qz";
 inline constexpr char kMenuAction[] = "selected";
 
-// Pops the form's menu items up over the result list. Places are in the
+// One item of the menu: the number its action passes, and its text (UTF-8).
+struct MenuEntry {
+    int number;
+    const char* text;
+};
+
+// Pops the menu's items up over the result list. Places are in the
 // list's own coordinates: GTK has no screen coordinates to offer on every
 // desktop, and the menu is anchored to the list anyway.
 class PopoverContextMenu final : public ContextMenu {
 public:
-    explicit PopoverContextMenu(GtkWidget* anchor) : anchor_(anchor) {}
+    // `anchor` and `items` are borrowed and must outlive this object.
+    PopoverContextMenu(GtkWidget* anchor, std::span<const MenuEntry> items) : anchor_(anchor), items_(items) {}
     PopoverContextMenu(const PopoverContextMenu&) = delete;
     PopoverContextMenu& operator=(const PopoverContextMenu&) = delete;
     ~PopoverContextMenu() override { close(); }
@@ -33,7 +42,7 @@ public:
         x = pointer_x_;
         y = pointer_y_;
     }
-    // Shows the two items with the menu's top-left corner at (x, y). It
+    // Shows the items with the menu's top-left corner at (x, y). It
     // returns at once: a chosen item comes back as the window's action.
     void popup_at(int x, int y) override;
     // Takes an open menu down and off the list.
@@ -45,6 +54,7 @@ private:
     static void on_closed(GtkPopover* popover, gpointer self);
 
     GtkWidget* anchor_;             // the list's view; borrowed
+    std::span<const MenuEntry> items_;
     GtkWidget* popover_ = nullptr;  // a child of anchor_ while it exists; ours to unparent
     int pointer_x_ = 0, pointer_y_ = 0;
 };

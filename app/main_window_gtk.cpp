@@ -156,7 +156,9 @@ bool MainWindow::make_controls(GtkWidget* fixed)
         controls_[i] = made;
     }
     account_.attach(control(Control::account));
-    menu_.emplace(results_.view());
+    for (std::size_t i = 0; i < kMenuItems.size(); ++i)
+        menu_items_[i] = {static_cast<int>(kMenuItems[i].item), kMenuItems[i].text};
+    menu_.emplace(results_.view(), menu_items_);
     return true;
 }
 

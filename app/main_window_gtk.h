@@ -66,6 +66,7 @@ private:
     EventSink& sink_;
     WebPreview preview_;  // before window_: the view goes with the window first
     GtkResultList results_;
+    std::array<MenuEntry, kMenuItems.size()> menu_items_{};  // the form's menu, as the popover takes it
     std::optional<PopoverContextMenu> menu_;
     GtkAccountBox account_;
     std::array<GtkWidget*, static_cast<int>(Control::count)> controls_{};  // the window's children
