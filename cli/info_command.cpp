@@ -6,11 +6,13 @@
 
 #include "commands.h"
 #include "json_out.h"
+#include "json_print.h"
 #include "module_fetch.h"
 #include "movie_file.h"
 #include "save_plan.h"
 
 namespace qz::cli {
+using namespace save;
 
 int info_command(int argc, char** argv)
 {
@@ -34,7 +36,7 @@ int info_command(int argc, char** argv)
         if (operand.rfind("http://", 0) == 0 || operand.rfind("https://", 0) == 0) {
             std::string prefix, error;
             std::uint64_t length = 0;
-            if (fetch_url_prefix(operand, kMovieHeaderWindow, SaveOptions().max_size, prefix, length, error))
+            if (fetch_url_prefix(operand, kMovieHeaderWindow, save::FetchSettings().max_size, prefix, length, error))
                 reading = read_movie_header(prefix, length);
             else
                 reading.failure = "cannot fetch it: " + error;

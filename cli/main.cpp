@@ -15,21 +15,6 @@
 #include "wide_names_win.h"
 #endif
 
-namespace qz::cli {
-
-int usage(const std::string& problem)
-{
-    std::fprintf(stderr,
-                 "qzflash-cli: %s; usage: qzflash-cli rows [--json] [FILE] | query ACCOUNT | search ACCOUNT"
-                 " | info [--json] FILE|URL... | --version\n"
-                 "       qzflash-cli save [--out DIR] [--jobs N] [--rate R] [--retries K] [--max-size SIZE]"
-                 " [--connect-timeout S] [--stall-timeout S] [--quiet] [--json] (ACCOUNT... | --page FILE)\n",
-                 problem.c_str());
-    return kExitUsage;
-}
-
-}  // namespace qz::cli
-
 static int run_command(int argc, char** argv)
 {
 #ifdef _WIN32
@@ -43,7 +28,7 @@ static int run_command(int argc, char** argv)
     int wide_count = 0;
     if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &wide_count)) {
         for (int i = 0; i < wide_count; ++i)
-            utf8_args.push_back(qz::cli::utf8_from_wide(wide[i]));
+            utf8_args.push_back(qz::save::utf8_from_wide(wide[i]));
         LocalFree(wide);
     }
     for (auto& arg : utf8_args)

@@ -10,6 +10,7 @@
 #include "fetch.h"
 #include "file_io.h"
 #include "json_out.h"
+#include "json_print.h"
 #include "query.h"
 #include "text.h"
 
@@ -20,6 +21,7 @@
 #endif
 
 namespace qz::cli {
+using namespace save;
 namespace {
 
 // Keeps the rows as the list would hold them: number and address bytes.

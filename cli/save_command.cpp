@@ -5,18 +5,20 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "commands.h"
 #include "extract.h"
 #include "fetch.h"
 #include "file_io.h"
 #include "gbk_text.h"
 #include "json_out.h"
-#include "module_fetch.h"
-#include "movie_file.h"
+#include "json_print.h"
 #include "output_folder.h"
 #include "query.h"
-#include "save_plan.h"
+#include "save_options.h"
 #include "save_progress.h"
+#include "save_run.h"
 #include "text.h"
 
 #ifdef _WIN32
@@ -26,11 +28,12 @@
 #endif
 
 namespace qz::cli {
+using namespace save;
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
+StopToken g_stop{false};
 
-extern "C" void on_stop_signal(int) { g_stop = 1; }
+extern "C" void on_stop_signal(int) { g_stop = true; }
 
 class AddressList final : public ResultRows {
 public:
@@ -116,47 +119,16 @@ int save_command(int argc, char** argv)
         }
     }
 
-    nlohmann::json manifest;
-    if (auto text = folder->read_small(kManifestName)) {
-        manifest = nlohmann::json::parse(*text, nullptr, false);
-        if (manifest.is_discarded()) {
-            // Kept aside rather than lost: the new manifest starts afresh.
-            std::string aside = std::string(kManifestName) + ".unreadable";
-            folder->write_atomically(aside, *text, error);
-            std::fprintf(stderr, "qzflash-cli: %s could not be read; kept as %s\n", kManifestName, aside.c_str());
-            manifest = nullptr;
-        }
-    }
-
-    // Modules whose file is there with the bytes the manifest names are
-    // not fetched again.
-    std::vector<Module*> to_fetch;
     SaveProgress progress(options.quiet, modules.size());
-    for (auto& m : modules) {
-        auto known = known_file(manifest, m.address);
-        if (known && folder->holds(known->file, known->length, known->sha256)) {
-            m.result.done = m.result.already = true;
-            m.result.file = known->file;
-            m.result.length = known->length;
-            m.result.sha256 = known->sha256;
-            m.result.status = manifest["modules"][hex_of(m.address)].value("status", 200L);
-            m.result.fetched = manifest["modules"][hex_of(m.address)].value("fetched", "");
-            m.result.movie = read_movie_file(folder->path_of(known->file));
-            progress.module_done(m);
-        } else {
-            to_fetch.push_back(&m);
-        }
-    }
-
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
-    fetch_modules(to_fetch, options, *folder, progress, g_stop);
+    const SaveOutcome outcome = save_modules(*folder, modules, options, progress, g_stop);
     progress.finish();
-
-    manifest = merged_manifest(std::move(manifest), modules);
-    if (!folder->write_atomically(kManifestName, manifest.dump(2, ' ', false, nlohmann::json::error_handler_t::replace),
-                                  error)) {
-        std::fprintf(stderr, "qzflash-cli: cannot write %s: %s\n", kManifestName, error.c_str());
+    if (!outcome.manifest_kept_as.empty())
+        std::fprintf(stderr, "qzflash-cli: %s could not be read; kept as %s\n", kManifestName,
+                     outcome.manifest_kept_as.c_str());
+    if (!outcome.manifest_error.empty()) {
+        std::fprintf(stderr, "qzflash-cli: cannot write %s: %s\n", kManifestName, outcome.manifest_error.c_str());
         status = kExitFailed;
     }
 

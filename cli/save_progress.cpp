@@ -29,7 +29,7 @@ void SaveProgress::bytes(std::uint64_t count)
     draw(false);
 }
 
-void SaveProgress::module_done(const Module& module)
+void SaveProgress::module_done(const save::Module& module)
 {
     ++done_;
     if (!module.result.done)
@@ -40,7 +40,7 @@ void SaveProgress::module_done(const Module& module)
         draw(true);
         return;
     }
-    std::string address = utf8_from_gbk(module.address);
+    std::string address = save::utf8_from_gbk(module.address);
     if (module.result.done)
         std::fprintf(stderr, "%s %s -> %s (%llu bytes)\n", module.result.already ? "kept" : "saved", address.c_str(),
                      module.result.file.c_str(), static_cast<unsigned long long>(module.result.length));

@@ -5,15 +5,15 @@
 #include <chrono>
 #include <cstdint>
 
-#include "save_plan.h"
+#include "save_run.h"
 
 namespace qz::cli {
 
-class SaveProgress {
+class SaveProgress final : public save::SaveListener {
 public:
     SaveProgress(bool quiet, std::size_t total);
-    void bytes(std::uint64_t count);
-    void module_done(const Module& module);
+    void bytes(std::uint64_t count) override;
+    void module_done(const save::Module& module) override;
     // Ends the bar's line.
     void finish();
 

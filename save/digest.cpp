@@ -1,7 +1,7 @@
 // The digest helpers over whichever library computes SHA-256.
 #include "digest.h"
 
-namespace qz::cli {
+namespace qz::save {
 
 Sha256 sha256(std::string_view bytes)
 {
@@ -21,4 +21,4 @@ std::string hex_of(const Sha256& digest)
     return out;
 }
 
-}  // namespace qz::cli
+}  // namespace qz::save

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace qz::cli {
+namespace qz::save {
 
 using Sha256 = std::array<std::uint8_t, 32>;
 
@@ -33,4 +33,4 @@ private:
 Sha256 sha256(std::string_view bytes);
 std::string hex_of(const Sha256& digest);
 
-}  // namespace qz::cli
+}  // namespace qz::save

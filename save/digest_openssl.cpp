@@ -6,7 +6,7 @@
 #include "digest.h"
 #include "owned.h"
 
-namespace qz::cli {
+namespace qz::save {
 
 struct Sha256Stream::State {
     Owned<EVP_MD_CTX*, EVP_MD_CTX_free> context{EVP_MD_CTX_new()};
@@ -36,4 +36,4 @@ Sha256 Sha256Stream::finish()
     return digest;
 }
 
-}  // namespace qz::cli
+}  // namespace qz::save

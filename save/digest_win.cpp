@@ -8,7 +8,7 @@
 
 #include "digest.h"
 
-namespace qz::cli {
+namespace qz::save {
 
 struct Sha256Stream::State {
     BCRYPT_ALG_HANDLE algorithm = nullptr;
@@ -60,4 +60,4 @@ Sha256 Sha256Stream::finish()
     return digest;
 }
 
-}  // namespace qz::cli
+}  // namespace qz::save

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-namespace qz::cli {
+namespace qz::save {
 
 // At most `limit` bytes from the start of the file into `prefix`, and the
 // file's whole length; false with `error` set when it cannot be read.
@@ -17,4 +17,4 @@ bool read_file_prefix(const std::string& path, std::size_t limit, std::string& p
 // fopen(path, "rb") by a UTF-8 name.
 std::FILE* open_for_reading(const std::string& path);
 
-}  // namespace qz::cli
+}  // namespace qz::save

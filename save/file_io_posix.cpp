@@ -10,7 +10,7 @@
 
 #include "file_io.h"
 
-namespace qz::cli {
+namespace qz::save {
 
 bool read_file_prefix(const std::string& path, std::size_t limit, std::string& prefix, std::uint64_t& length,
                       std::string& error)
@@ -51,4 +51,4 @@ bool read_file_prefix(const std::string& path, std::size_t limit, std::string& p
 
 std::FILE* open_for_reading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 
-}  // namespace qz::cli
+}  // namespace qz::save

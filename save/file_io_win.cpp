@@ -7,7 +7,7 @@
 #include "file_io.h"
 #include "wide_names_win.h"
 
-namespace qz::cli {
+namespace qz::save {
 
 bool read_file_prefix(const std::string& path, std::size_t limit, std::string& prefix, std::uint64_t& length,
                       std::string& error)
@@ -41,4 +41,4 @@ bool read_file_prefix(const std::string& path, std::size_t limit, std::string& p
 
 std::FILE* open_for_reading(const std::string& path) { return _wfopen(wide_from_utf8(path).c_str(), L"rb"); }
 
-}  // namespace qz::cli
+}  // namespace qz::save

@@ -4,7 +4,7 @@
 #include "gbk_text.h"
 #include "owned.h"
 
-namespace qz::cli {
+namespace qz::save {
 namespace {
 
 void close_iconv(iconv_t cd) { iconv_close(cd); }
@@ -38,4 +38,4 @@ bool append_gbk_pair(unsigned char lead, unsigned char trail, std::string& out)
     return true;
 }
 
-}  // namespace qz::cli
+}  // namespace qz::save

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-namespace qz::cli {
+namespace qz::save {
 
 std::string utf8_from_gbk(std::string_view gbk)
 {
@@ -27,4 +27,4 @@ std::string utf8_from_gbk(std::string_view gbk)
     return out;
 }
 
-}  // namespace qz::cli
+}  // namespace qz::save

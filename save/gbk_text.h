@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace qz::cli {
+namespace qz::save {
 
 // Appends the UTF-8 form of the two-byte GBK character lead, trail (lead
 // 0x81..0xFE) and returns true, or returns false when it is not one.
@@ -17,4 +17,4 @@ bool append_gbk_pair(unsigned char lead, unsigned char trail, std::string& out);
 // stays "%": the form is for showing, not for decoding back.
 std::string utf8_from_gbk(std::string_view gbk);
 
-}  // namespace qz::cli
+}  // namespace qz::save

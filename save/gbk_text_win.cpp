@@ -3,7 +3,7 @@
 
 #include "gbk_text.h"
 
-namespace qz::cli {
+namespace qz::save {
 
 bool append_gbk_pair(unsigned char lead, unsigned char trail, std::string& out)
 {
@@ -21,4 +21,4 @@ bool append_gbk_pair(unsigned char lead, unsigned char trail, std::string& out)
     return true;
 }
 
-}  // namespace qz::cli
+}  // namespace qz::save

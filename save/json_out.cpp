@@ -1,11 +1,11 @@
-// The JSON forms printed by --json and kept in the manifest.
+// The JSON forms kept in the manifest and printed by --json.
 #include "json_out.h"
 
 #include <cstdio>
 
 #include "gbk_text.h"
 
-namespace qz::cli {
+namespace qz::save {
 
 std::string hex_of(std::string_view bytes)
 {
@@ -47,10 +47,4 @@ nlohmann::json header_json(const MovieHeader& header)
     };
 }
 
-void print_json(const nlohmann::json& document)
-{
-    std::string text = document.dump(2, ' ', true, nlohmann::json::error_handler_t::replace) + "\n";
-    std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
-}  // namespace qz::cli
+}  // namespace qz::save

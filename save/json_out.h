@@ -1,4 +1,4 @@
-// The JSON forms printed by --json and kept in the manifest.
+// The JSON forms kept in the manifest and printed by --json.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -7,7 +7,7 @@
 
 #include "movie_header.h"
 
-namespace qz::cli {
+namespace qz::save {
 
 // The bytes as lower-case hex, two digits each.
 std::string hex_of(std::string_view bytes);
@@ -19,8 +19,4 @@ void put_address(nlohmann::json& object, std::string_view address);
 // A movie header's fields; the background as "#RRGGBB" or null.
 nlohmann::json header_json(const MovieHeader& header);
 
-// One document on standard output, non-ASCII written as \u escapes so that
-// any console code page shows it unharmed.
-void print_json(const nlohmann::json& document);
-
-}  // namespace qz::cli
+}  // namespace qz::save

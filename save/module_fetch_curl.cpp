@@ -15,7 +15,7 @@
 #include "module_fetch.h"
 #include "movie_file.h"
 
-namespace qz::cli {
+namespace qz::save {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -33,7 +33,7 @@ struct Transfer {
     std::string url;
     std::string host;
     Clock::time_point not_before{};
-    SaveProgress* progress = nullptr;
+    SaveListener* progress = nullptr;
     std::uint64_t max_size = 0;
 };
 
@@ -147,8 +147,8 @@ std::string host_of(const std::string& address)
     return address.substr(start, address.find_first_of("/?#", start) - start);
 }
 
-void fetch_modules(const std::vector<Module*>& modules, const SaveOptions& options, OutputFolder& folder,
-                   SaveProgress& progress, const volatile std::sig_atomic_t& stop)
+void fetch_modules(const std::vector<Module*>& modules, const FetchSettings& options, OutputFolder& folder,
+                   SaveListener& progress, const StopToken& stop)
 {
     OwnedCurlMulti multi(curl_multi_init());
     OwnedCurlList accept(curl_slist_append(nullptr, "Accept: */*"));
@@ -299,4 +299,4 @@ void fetch_modules(const std::vector<Module*>& modules, const SaveOptions& optio
         fail(*t->module, "interrupted");
 }
 
-}  // namespace qz::cli
+}  // namespace qz::save

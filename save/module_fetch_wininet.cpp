@@ -15,7 +15,7 @@
 #include "module_fetch.h"
 #include "movie_file.h"
 
-namespace qz::cli {
+namespace qz::save {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -72,8 +72,8 @@ std::string internet_message(DWORD code)
     return message + " (" + std::to_string(code) + ")";
 }
 
-Attempt fetch_once(HINTERNET session, const std::string& url, PartFile& part, const SaveOptions& options,
-                   SaveProgress& progress, const volatile std::sig_atomic_t& stop)
+Attempt fetch_once(HINTERNET session, const std::string& url, PartFile& part, const FetchSettings& options,
+                   SaveListener& progress, const StopToken& stop)
 {
     Attempt a;
     const char headers[] = "Accept: */*\r\n";
@@ -188,8 +188,8 @@ std::string host_of(const std::string& address)
     return address.substr(start, address.find_first_of("/?#", start) - start);
 }
 
-void fetch_modules(const std::vector<Module*>& modules, const SaveOptions& options, OutputFolder& folder,
-                   SaveProgress& progress, const volatile std::sig_atomic_t& stop)
+void fetch_modules(const std::vector<Module*>& modules, const FetchSettings& options, OutputFolder& folder,
+                   SaveListener& progress, const StopToken& stop)
 {
     OwnedInternet session(InternetOpenA(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (session) {
@@ -256,4 +256,4 @@ void fetch_modules(const std::vector<Module*>& modules, const SaveOptions& optio
     }
 }
 
-}  // namespace qz::cli
+}  // namespace qz::save

@@ -8,7 +8,7 @@
 
 #include "file_io.h"
 
-namespace qz::cli {
+namespace qz::save {
 
 MovieReading read_movie_file(const std::string& path)
 {
@@ -46,4 +46,4 @@ std::string describe_header(const MovieHeader& header)
     return line;
 }
 
-}  // namespace qz::cli
+}  // namespace qz::save

@@ -1,7 +1,7 @@
 // The part of the output folder's rules that is the same on every system.
 #include "output_folder.h"
 
-namespace qz::cli {
+namespace qz::save {
 
 std::string beside_name(const std::string& name, const std::string& sha256)
 {
@@ -13,4 +13,4 @@ std::string beside_name(const std::string& name, const std::string& sha256)
     return name.substr(0, dot) + "%-" + sha256.substr(0, 12) + name.substr(dot);
 }
 
-}  // namespace qz::cli
+}  // namespace qz::save

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace qz::cli {
+namespace qz::save {
 
 // A temporary file beside where a module will live; removed unless it was
 // committed. Move-only.
@@ -64,4 +64,4 @@ public:
 // before the extension of the last segment.
 std::string beside_name(const std::string& name, const std::string& sha256);
 
-}  // namespace qz::cli
+}  // namespace qz::save

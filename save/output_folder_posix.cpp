@@ -14,7 +14,7 @@
 #include "digest.h"
 #include "output_folder.h"
 
-namespace qz::cli {
+namespace qz::save {
 namespace {
 
 // One owned descriptor; -1 is none.
@@ -285,4 +285,4 @@ std::unique_ptr<OutputFolder> OutputFolder::open(const std::string& path, std::s
     }
     return std::make_unique<PosixFolder>(std::move(root), path);
 }
-}  // namespace qz::cli
+}  // namespace qz::save

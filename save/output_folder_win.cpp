@@ -11,7 +11,7 @@
 #include "output_folder.h"
 #include "wide_names_win.h"
 
-namespace qz::cli {
+namespace qz::save {
 namespace {
 
 std::vector<std::wstring> segments_of(const std::string& name)
@@ -301,4 +301,4 @@ std::unique_ptr<OutputFolder> OutputFolder::open(const std::string& path, std::s
     }
     return std::make_unique<WinFolder>(root, path);
 }
-}  // namespace qz::cli
+}  // namespace qz::save

@@ -10,7 +10,7 @@
 #include "digest.h"
 #include "gbk_text.h"
 
-namespace qz::cli {
+namespace qz::save {
 namespace {
 
 constexpr std::size_t kHashDigits = 12;
@@ -248,4 +248,4 @@ bool safe_relative_name(std::string_view name)
     return true;
 }
 
-}  // namespace qz::cli
+}  // namespace qz::save

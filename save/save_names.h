@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace qz::cli {
+namespace qz::save {
 
 // Budgets that fit both systems: a segment of at most 255 bytes (ext4) is at
 // most 255 UTF-16 units (NTFS); the whole relative path leaves room for the
@@ -42,4 +42,4 @@ std::string save_name(std::string_view address);
 // writer checks it again before touching the disk.
 bool safe_relative_name(std::string_view name);
 
-}  // namespace qz::cli
+}  // namespace qz::save

@@ -1,48 +1,14 @@
-// What a save run does, platform-neutral: options, modules, the manifest.
+// What a save run does, platform-neutral: modules and the manifest.
 #include "save_plan.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "json_out.h"
 #include "save_names.h"
 
-namespace qz::cli {
+namespace qz::save {
 namespace {
-
-bool parse_number(const char* text, double& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text, &end);
-    return end != text && *end == '\0' && errno == 0 && value >= 0 && value < 1e12;
-}
-
-// "256M", "1G", "4096", "512K".
-bool parse_size(const char* text, std::uint64_t& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long n = std::strtoull(text, &end, 10);
-    if (end == text || errno != 0 || text[0] == '-')
-        return false;
-    int shift = 0;
-    if (*end == 'K' || *end == 'k')
-        shift = 10;
-    else if (*end == 'M' || *end == 'm')
-        shift = 20;
-    else if (*end == 'G' || *end == 'g')
-        shift = 30;
-    if (shift)
-        ++end;
-    if (*end != '\0' || n > (~0ull >> shift))
-        return false;
-    value = static_cast<std::uint64_t>(n) << shift;
-    return true;
-}
 
 void add_unique(std::vector<std::string>& list, const std::string& item)
 {
@@ -59,83 +25,6 @@ nlohmann::json strings(const std::vector<std::string>& list)
 }
 
 }  // namespace
-
-std::optional<SaveOptions> parse_save_options(int argc, char** argv, std::string& problem)
-{
-    SaveOptions options;
-    for (int i = 0; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                problem = arg + " needs a value";
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        double number = 0;
-        if (arg == "--quiet") {
-            options.quiet = true;
-        } else if (arg == "--json") {
-            options.json = true;
-        } else if (arg == "--out") {
-            const char* v = value();
-            if (!v)
-                return std::nullopt;
-            options.out = v;
-        } else if (arg == "--page") {
-            const char* v = value();
-            if (!v)
-                return std::nullopt;
-            options.page_files.emplace_back(v);
-        } else if (arg == "--jobs" || arg == "--rate" || arg == "--retries" || arg == "--connect-timeout" ||
-                   arg == "--stall-timeout") {
-            const char* v = value();
-            if (!v)
-                return std::nullopt;
-            if (!parse_number(v, number)) {
-                problem = arg + " wants a number, not '" + v + "'";
-                return std::nullopt;
-            }
-            if (arg == "--jobs") {
-                if (number < 1 || number > 64 || number != static_cast<int>(number)) {
-                    problem = "--jobs wants a whole number from 1 to 64";
-                    return std::nullopt;
-                }
-                options.jobs = static_cast<int>(number);
-            } else if (arg == "--rate") {
-                options.rate = number;
-            } else if (arg == "--retries") {
-                if (number > 20 || number != static_cast<int>(number)) {
-                    problem = "--retries wants a whole number up to 20";
-                    return std::nullopt;
-                }
-                options.retries = static_cast<int>(number);
-            } else if (arg == "--connect-timeout") {
-                options.connect_timeout = number;
-            } else {
-                options.stall_timeout = number;
-            }
-        } else if (arg == "--max-size") {
-            const char* v = value();
-            if (!v)
-                return std::nullopt;
-            if (!parse_size(v, options.max_size) || options.max_size == 0) {
-                problem = std::string("--max-size wants a size such as 256M, not '") + v + "'";
-                return std::nullopt;
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            problem = "unknown option '" + arg + "'";
-            return std::nullopt;
-        } else {
-            options.accounts.push_back(arg);
-        }
-    }
-    if (options.accounts.empty() && options.page_files.empty()) {
-        problem = "save takes one or more accounts, or --page FILE";
-        return std::nullopt;
-    }
-    return options;
-}
 
 void add_page_modules(std::vector<Module>& modules, const std::vector<std::string>& addresses,
                       const std::string& account, const std::string& page)
@@ -236,4 +125,4 @@ std::string utc_now()
     return text;
 }
 
-}  // namespace qz::cli
+}  // namespace qz::save

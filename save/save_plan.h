@@ -1,5 +1,5 @@
-// What a save run does, platform-neutral: options, the modules of the pages
-// (one per distinct address), their results, and the manifest.
+// What a save run does, platform-neutral: its fetch settings, the modules of
+// the pages (one per distinct address), their results, and the manifest.
 #pragma once
 
 #include <cstdint>
@@ -11,27 +11,19 @@
 
 #include "movie_header.h"
 
-namespace qz::cli {
+namespace qz::save {
 
 inline constexpr char kManifestName[] = "qzflash-manifest.json";
 
-struct SaveOptions {
-    std::string out = ".";
+// How modules are fetched.
+struct FetchSettings {
     int jobs = 4;
     double rate = 4;  // requests per second per host; 0: no limit
     int retries = 3;
     std::uint64_t max_size = std::uint64_t(256) << 20;
     double connect_timeout = 15;  // seconds
     double stall_timeout = 30;    // seconds without a byte
-    bool quiet = false;
-    bool json = false;
-    std::vector<std::string> accounts;
-    std::vector<std::string> page_files;
 };
-
-// Parses the arguments after "save"; nullopt with `problem` set on a usage
-// error.
-std::optional<SaveOptions> parse_save_options(int argc, char** argv, std::string& problem);
 
 struct ModuleResult {
     bool done = false;     // saved now or already there
@@ -75,4 +67,4 @@ std::optional<KnownFile> known_file(const nlohmann::json& manifest, const std::s
 // The current time as "2026-12-11T18:20:00Z".
 std::string utc_now();
 
-}  // namespace qz::cli
+}  // namespace qz::save

@@ -1,7 +1,7 @@
 // UTF-8 and the wide strings of Windows' file calls.
 #include "wide_names_win.h"
 
-namespace qz::cli {
+namespace qz::save {
 
 std::wstring wide_from_utf8(const std::string& utf8)
 {
@@ -38,4 +38,4 @@ std::string system_message(DWORD code)
     return message;
 }
 
-}  // namespace qz::cli
+}  // namespace qz::save

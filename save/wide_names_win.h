@@ -5,11 +5,11 @@
 
 #include <string>
 
-namespace qz::cli {
+namespace qz::save {
 
 std::wstring wide_from_utf8(const std::string& utf8);
 std::string utf8_from_wide(const wchar_t* wide);
 // The system's text for an error code, on one line.
 std::string system_message(DWORD code);
 
-}  // namespace qz::cli
+}  // namespace qz::save

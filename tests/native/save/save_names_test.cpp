@@ -12,7 +12,7 @@
 
 namespace {
 
-using qz::cli::save_name;
+using qz::save::save_name;
 
 // Whether `name` is `head`, anything without "/", "%-", `digits` lower-case
 // hex digits, then `tail`.
@@ -88,7 +88,7 @@ TEST(SaveNames, PlainAndHostileAddresses)
         } else {
             EXPECT_EQ(name, c.expected);
         }
-        EXPECT_TRUE(qz::cli::safe_relative_name(name)) << name;
+        EXPECT_TRUE(qz::save::safe_relative_name(name)) << name;
     }
 }
 
@@ -108,14 +108,14 @@ TEST(SaveNames, CapitalsAndLengthEarnAHash)
         SCOPED_TRACE(c.name);
         std::string name = save_name(c.address);
         EXPECT_TRUE(marked(name, "h/", 12, ".swf")) << name;
-        EXPECT_TRUE(qz::cli::safe_relative_name(name)) << name;
-        EXPECT_LE(name.size() - 2, qz::cli::kMaxSegmentBytes);
+        EXPECT_TRUE(qz::save::safe_relative_name(name)) << name;
+        EXPECT_LE(name.size() - 2, qz::save::kMaxSegmentBytes);
     }
     std::string deep = "http://h";
     for (int i = 0; i < 60; ++i)
         deep += "/" + std::string(40, 'd');
     std::string name = save_name(deep + "/x.swf");
-    EXPECT_LE(name.size(), qz::cli::kMaxNameBytes);
+    EXPECT_LE(name.size(), qz::save::kMaxNameBytes);
     EXPECT_TRUE(marked(name, "h/", 32, ".swf") && name.size() == 2 + 2 + 32 + 4) << name;
 }
 
@@ -201,9 +201,9 @@ TEST(SaveNames, NoNameEscapesOrCollides)
         for (int k = 0; k < count; ++k)
             address += pieces[random() % std::size(pieces)];
         std::string name = save_name(address);
-        ASSERT_TRUE(qz::cli::safe_relative_name(name)) << address << " -> " << name;
+        ASSERT_TRUE(qz::save::safe_relative_name(name)) << address << " -> " << name;
         ASSERT_TRUE(valid_utf8(name)) << name;
-        ASSERT_LE(name.size(), qz::cli::kMaxNameBytes + qz::cli::kMaxSegmentBytes);
+        ASSERT_LE(name.size(), qz::save::kMaxNameBytes + qz::save::kMaxSegmentBytes);
         auto [at, fresh] = seen.emplace(folded(name), address);
         ASSERT_TRUE(fresh || at->second == address) << "'" << address << "' and '" << at->second << "' -> " << name;
     }

@@ -1,0 +1,44 @@
+// A save run: modules fetched into an output folder beside the manifest,
+// driven alike by the command line and by a window. It prints nothing: it
+// reports through a listener and stops on a token another thread may set.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "output_folder.h"
+#include "save_plan.h"
+
+namespace qz::save {
+
+// What a run reports as it goes, on the thread that runs it.
+class SaveListener {
+public:
+    virtual ~SaveListener() = default;
+    // `count` more bytes of some module have arrived.
+    virtual void bytes(std::uint64_t count) = 0;
+    // A module is finished, saved, kept or failed, as its result says.
+    virtual void module_done(const Module& module) = 0;
+};
+
+// Set from another thread, or from a signal handler, to end a run early:
+// transfers under way end and leave no part file behind.
+using StopToken = std::atomic<bool>;
+static_assert(StopToken::is_always_lock_free, "a signal handler sets it");
+
+// How a run ended, beyond each module's own result.
+struct SaveOutcome {
+    std::string manifest_kept_as;  // an unreadable manifest, kept aside under this name; empty when none
+    std::string manifest_error;    // why the manifest could not be written; empty when it was
+};
+
+// Saves `modules` into `folder`, filling in each one's result. A module whose
+// file the manifest there names with the same length and digest is kept as
+// it is; the others are fetched. Then the manifest, merged with the one
+// there, is written through a part file.
+SaveOutcome save_modules(OutputFolder& folder, std::vector<Module>& modules, const FetchSettings& settings,
+                         SaveListener& listener, const StopToken& stop);
+
+}  // namespace qz::save
