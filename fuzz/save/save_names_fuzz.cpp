@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t zero = input.find('\0');
     std::string_view a = input.substr(0, zero);
     std::string_view b = zero == std::string_view::npos ? std::string_view() : input.substr(zero + 1);
-    std::string name_a = qz::cli::save_name(a);
-    std::string name_b = qz::cli::save_name(b);
-    if (!qz::cli::safe_relative_name(name_a) || !qz::cli::safe_relative_name(name_b))
+    std::string name_a = qz::save::save_name(a);
+    std::string name_b = qz::save::save_name(b);
+    if (!qz::save::safe_relative_name(name_a) || !qz::save::safe_relative_name(name_b))
         std::abort();
     if (a != b && folded(name_a) == folded(name_b))
         std::abort();
