@@ -53,7 +53,7 @@ public:
 private:
     static void on_closed(GtkPopover* popover, gpointer self);
 
-    GtkWidget* anchor_;             // the list's view; borrowed
+    GtkWidget* anchor_;  // the list's view; borrowed
     std::span<const MenuEntry> items_;
     GtkWidget* popover_ = nullptr;  // a child of anchor_ while it exists; ours to unparent
     int pointer_x_ = 0, pointer_y_ = 0;
