@@ -426,7 +426,7 @@ private:
     z_stream stream_{};
     bool ready_ = false;
     bool ended_ = false;
-    Bytef scratch_[kCountChunk];
+    Bytef scratch_[kCountChunk]{};
 };
 
 #ifdef QZ_HAVE_LZMA
@@ -501,7 +501,7 @@ private:
     std::uint64_t expected_;
     bool ready_ = false;
     bool ended_ = false;
-    std::uint8_t scratch_[kCountChunk];
+    std::uint8_t scratch_[kCountChunk]{};
 };
 #endif
 
