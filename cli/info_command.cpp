@@ -1,4 +1,5 @@
-// info: the movie header of each file, as text or JSON.
+// info: the movie header of each file and what the whole movie tells (its
+// ActionScript machine, sizes, SHA-256 and warnings), as text or JSON.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,31 +33,39 @@ int info_command(int argc, char** argv)
     int status = kExitOk;
     nlohmann::json movies = nlohmann::json::array();
     for (const auto& operand : operands) {
-        MovieReading reading;
+        MovieFacts facts;
         if (operand.rfind("http://", 0) == 0 || operand.rfind("https://", 0) == 0) {
-            std::string prefix, error;
+            // The whole body, for its digest and real length: as large as
+            // save would keep.
+            std::string body, error;
             std::uint64_t length = 0;
-            if (fetch_url_prefix(operand, kMovieHeaderWindow, save::FetchSettings().max_size, prefix, length, error))
-                reading = read_movie_header(prefix, length);
+            std::uint64_t max_size = save::FetchSettings().max_size;
+            if (fetch_url_prefix(operand, static_cast<std::size_t>(max_size), max_size, body, length, error))
+                facts = examine_movie_bytes(body);
             else
-                reading.failure = "cannot fetch it: " + error;
+                facts.reading.failure = "cannot fetch it: " + error;
         } else {
-            reading = read_movie_file(operand);
+            facts = examine_movie_file(operand);
         }
+        const MovieReading& reading = facts.reading;
         if (!reading.header) {
             std::fprintf(stderr, "qzflash-cli: %s: %s\n", operand.c_str(), reading.failure.c_str());
             status = kExitFailed;
         }
         if (json) {
             nlohmann::json item = {{"file", operand}};
-            if (reading.header)
+            if (reading.header) {
                 item["header"] = header_json(*reading.header);
-            else
+                put_facts(item, facts);
+            } else {
                 item["failure"] = reading.failure;
+            }
             movies.push_back(std::move(item));
         } else if (reading.header) {
-            std::string line = operand + ": " + describe_header(*reading.header) + "\n";
-            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::string text = operand + ": " + describe_header(*reading.header) + "\n";
+            for (const auto& line : describe_facts(facts))
+                text += "  " + line + "\n";
+            std::fwrite(text.data(), 1, text.size(), stdout);
         }
     }
     if (json)

@@ -1,4 +1,4 @@
-// The digest helpers over whichever library computes SHA-256.
+// The digest helpers over whichever library computes the digests.
 #include "digest.h"
 
 namespace qz::save {
@@ -6,6 +6,13 @@ namespace qz::save {
 Sha256 sha256(std::string_view bytes)
 {
     Sha256Stream stream;
+    stream.update(bytes.data(), bytes.size());
+    return stream.finish();
+}
+
+Sha1 sha1(std::string_view bytes)
+{
+    Sha1Stream stream;
     stream.update(bytes.data(), bytes.size());
     return stream.finish();
 }

@@ -1,4 +1,5 @@
-// SHA-256 from the platform's own library (OpenSSL's libcrypto, or BCrypt).
+// SHA-256 and SHA-1 from the platform's own library (OpenSSL's libcrypto,
+// or BCrypt); SHA-1 only where a format asks for it, as WARC does.
 #pragma once
 
 #include <array>
@@ -30,7 +31,28 @@ private:
     std::unique_ptr<State> state_;
 };
 
+using Sha1 = std::array<std::uint8_t, 20>;
+
+// The same for SHA-1; move-only.
+class Sha1Stream {
+public:
+    Sha1Stream();
+    ~Sha1Stream();
+    Sha1Stream(Sha1Stream&&) noexcept;
+    Sha1Stream& operator=(Sha1Stream&&) noexcept;
+    Sha1Stream(const Sha1Stream&) = delete;
+    Sha1Stream& operator=(const Sha1Stream&) = delete;
+
+    void update(const void* bytes, std::size_t count);
+    Sha1 finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 Sha256 sha256(std::string_view bytes);
+Sha1 sha1(std::string_view bytes);
 std::string hex_of(const Sha256& digest);
 
 }  // namespace qz::save

@@ -34,6 +34,9 @@ nlohmann::json header_json(const MovieHeader& header)
         std::snprintf(rgb, sizeof rgb, "#%06X", static_cast<unsigned>(*header.background));
         background = rgb;
     }
+    nlohmann::json attributes = nullptr;
+    if (header.file_attributes)
+        attributes = {{"value", *header.file_attributes}, {"flags", file_attribute_names(*header.file_attributes)}};
     return {
         {"signature", header.signature},
         {"version", header.version},
@@ -44,7 +47,19 @@ nlohmann::json header_json(const MovieHeader& header)
         {"frame_rate", header.frame_rate},
         {"frame_count", header.frame_count},
         {"background", background},
+        {"avm", header.actionscript3() ? "AVM2" : "AVM1"},
+        {"file_attributes", attributes},
     };
+}
+
+void put_facts(nlohmann::json& object, const MovieFacts& facts)
+{
+    object["sha256"] = facts.sha256 ? nlohmann::json(hex_of(*facts.sha256)) : nlohmann::json(nullptr);
+    object["compressed_length"] = facts.content.file_length;
+    object["uncompressed_length"] = facts.content.uncompressed_length
+                                        ? nlohmann::json(*facts.content.uncompressed_length)
+                                        : nlohmann::json(nullptr);
+    object["warnings"] = facts.warnings;
 }
 
 }  // namespace qz::save

@@ -1,10 +1,12 @@
 // Flash movie headers: the fixed preamble, then the stage rectangle, frame
-// rate and count, then the first tags for the background colour.
+// rate and count, then the first tags for the background colour and file
+// attributes; and the whole movie counted as it streams by.
 #include "movie_header.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -298,6 +300,15 @@ MovieReading read_movie_header(std::string_view prefix, std::uint64_t file_lengt
             length = le32(body->data() + at + 2);
             head = 6;
         }
+        if (code == kTagFileAttributes && !header.file_attributes) {
+            std::size_t size = std::min<std::size_t>(length, 4);
+            if ((supply = body->ensure(at + head + size)) != Supply::ok)
+                break;
+            std::uint32_t flags = 0;
+            for (std::size_t i = 0; i < size; ++i)
+                flags |= std::uint32_t(body->data()[at + head + i]) << (8 * i);
+            header.file_attributes = flags;
+        }
         if (code == kTagFileAttributes || code == kTagMetadata) {
             at += head + length;
             continue;
@@ -313,6 +324,310 @@ MovieReading read_movie_header(std::string_view prefix, std::uint64_t file_lengt
     if (supply == Supply::damaged)
         return failed(why_not(supply, *body, "the first tags"));
     return {std::move(header), {}};
+}
+
+std::vector<std::string> file_attribute_names(std::uint32_t flags)
+{
+    static const struct {
+        std::uint32_t bit;
+        const char* name;
+    } kNames[] = {
+        {0x40, "UseDirectBlit"},
+        {0x20, "UseGPU"},
+        {0x10, "HasMetadata"},
+        {MovieHeader::kFileAttributeActionScript3, "ActionScript3"},
+        {0x04, "SuppressCrossDomainCaching"},
+        {0x02, "SWFRelativeURLs"},
+        {0x01, "UseNetwork"},
+    };
+    std::vector<std::string> names;
+    for (const auto& n : kNames)
+        if (flags & n.bit) {
+            names.emplace_back(n.name);
+            flags &= ~n.bit;
+        }
+    if (flags) {
+        char rest[16];
+        std::snprintf(rest, sizeof rest, "0x%X", static_cast<unsigned>(flags));
+        names.emplace_back(rest);
+    }
+    return names;
+}
+
+namespace {
+
+constexpr std::size_t kCountChunk = std::size_t(64) << 10;
+
+// Counts what one compressed body inflates to; the bytes themselves are
+// written over and over into one scratch buffer.
+class Inflater {
+public:
+    virtual ~Inflater() = default;
+    // False once the stream has ended or broken: later bytes are ignored.
+    virtual bool feed(std::string_view bytes, std::uint64_t& count, std::string& damage) = 0;
+    // The body ended where its bytes did: a stream that has not yet ended is
+    // cut, unless its format lets it end without a marker.
+    virtual void close(std::uint64_t count, std::string& damage) = 0;
+};
+
+class ZlibInflater final : public Inflater {
+public:
+    ZlibInflater() { ready_ = inflateInit(&stream_) == Z_OK; }
+    ~ZlibInflater() override
+    {
+        if (ready_)
+            inflateEnd(&stream_);
+    }
+    ZlibInflater(const ZlibInflater&) = delete;
+    ZlibInflater& operator=(const ZlibInflater&) = delete;
+
+    bool feed(std::string_view bytes, std::uint64_t& count, std::string& damage) override
+    {
+        if (!ready_) {
+            damage = "zlib cannot start";
+            return false;
+        }
+        // One chunk at a time: avail_in is 32 bits wide.
+        while (!bytes.empty()) {
+            std::size_t part = std::min(bytes.size(), kCountChunk);
+            stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+            stream_.avail_in = static_cast<uInt>(part);
+            bytes.remove_prefix(part);
+            // A full scratch buffer may leave output still held back.
+            do {
+                stream_.next_out = scratch_;
+                stream_.avail_out = sizeof scratch_;
+                int rc = inflate(&stream_, Z_NO_FLUSH);
+                count += sizeof scratch_ - stream_.avail_out;
+                if (rc == Z_STREAM_END) {
+                    ended_ = true;
+                    return false;
+                }
+                if (rc != Z_OK && rc != Z_BUF_ERROR) {
+                    damage = std::string("the zlib data is damaged (") +
+                             (stream_.msg ? stream_.msg : "inflate failed") + ")";
+                    return false;
+                }
+                if (count > MovieCounter::kCountLimit) {
+                    damage = "it inflates to more than 4 GiB; counting stopped there";
+                    return false;
+                }
+            } while (stream_.avail_in > 0 || stream_.avail_out == 0);
+        }
+        return true;
+    }
+    void close(std::uint64_t, std::string& damage) override
+    {
+        if (!ended_ && damage.empty())
+            damage = "the zlib data ends before its end of stream";
+    }
+
+private:
+    z_stream stream_{};
+    bool ready_ = false;
+    bool ended_ = false;
+    Bytef scratch_[kCountChunk]{};
+};
+
+#ifdef QZ_HAVE_LZMA
+class LzmaInflater final : public Inflater {
+public:
+    // `props` are the 5 property bytes; `expected` what the header declares
+    // the body to be, which also bounds the dictionary: none larger is ever
+    // needed, and a movie cannot make it allocate gigabytes.
+    LzmaInflater(std::string_view props, std::uint64_t expected) : expected_(expected)
+    {
+        unsigned char header[13];
+        std::memcpy(header, props.data(), 5);
+        std::uint64_t dict = le32(header + 1);
+        dict = std::min({dict, std::max<std::uint64_t>(expected, 4096), std::uint64_t(256) << 20});
+        for (int i = 0; i < 4; ++i)
+            header[1 + i] = static_cast<unsigned char>(dict >> (8 * i));
+        std::memset(header + 5, 0xFF, 8);  // size unknown: the real one is what is counted
+        ready_ = lzma_alone_decoder(&stream_, std::uint64_t(320) << 20) == LZMA_OK;
+        std::uint64_t ignored = 0;
+        std::string damage;
+        if (ready_)
+            run(std::string_view(reinterpret_cast<const char*>(header), sizeof header), ignored, damage);
+    }
+    ~LzmaInflater() override { lzma_end(&stream_); }
+    LzmaInflater(const LzmaInflater&) = delete;
+    LzmaInflater& operator=(const LzmaInflater&) = delete;
+
+    bool feed(std::string_view bytes, std::uint64_t& count, std::string& damage) override
+    {
+        if (!ready_) {
+            damage = "LZMA cannot start";
+            return false;
+        }
+        return run(bytes, count, damage);
+    }
+    void close(std::uint64_t count, std::string& damage) override
+    {
+        // Some encoders write no end marker: then the body is whole when it
+        // holds what the header declares.
+        if (!ended_ && damage.empty() && count != expected_)
+            damage = "the LZMA data ends before its end of stream";
+    }
+
+private:
+    bool run(std::string_view bytes, std::uint64_t& count, std::string& damage)
+    {
+        stream_.next_in = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        stream_.avail_in = bytes.size();
+        // A full scratch buffer may leave output still held back.
+        do {
+            stream_.next_out = scratch_;
+            stream_.avail_out = sizeof scratch_;
+            lzma_ret rc = lzma_code(&stream_, LZMA_RUN);
+            count += sizeof scratch_ - stream_.avail_out;
+            if (rc == LZMA_STREAM_END) {
+                ended_ = true;
+                return false;
+            }
+            if (rc != LZMA_OK) {
+                damage = "the LZMA data is damaged (code " + std::to_string(static_cast<int>(rc)) + ")";
+                return false;
+            }
+            if (count > MovieCounter::kCountLimit) {
+                damage = "it inflates to more than 4 GiB; counting stopped there";
+                return false;
+            }
+        } while (stream_.avail_in > 0 || stream_.avail_out == 0);
+        return true;
+    }
+
+    lzma_stream stream_ = LZMA_STREAM_INIT;
+    std::uint64_t expected_;
+    bool ready_ = false;
+    bool ended_ = false;
+    std::uint8_t scratch_[kCountChunk]{};
+};
+#endif
+
+}  // namespace
+
+struct MovieCounter::State {
+    std::string head;  // the preamble, until the body's kind is known
+    std::uint64_t file_length = 0;
+    bool movie = false;
+    bool decided = false;
+    bool plain = false;
+    std::unique_ptr<Inflater> inflater;  // null once the stream ended or broke
+    std::uint64_t body_left = 0;         // ZWS: compressed bytes still to come
+    bool bounded = false;                // whether body_left applies
+    std::uint64_t count = 0;
+    std::string damage;
+
+    void decide()
+    {
+        decided = true;
+        auto signature = head.substr(0, 3);
+        movie = signature == "FWS" || signature == "CWS" || signature == "ZWS";
+        if (!movie)
+            return;
+        plain = signature == "FWS";
+        const auto* bytes = reinterpret_cast<const unsigned char*>(head.data());
+        if (signature == "CWS") {
+            inflater = std::make_unique<ZlibInflater>();
+        } else if (signature == "ZWS") {
+#ifdef QZ_HAVE_LZMA
+            std::uint32_t declared = le32(bytes + 4);
+            inflater =
+                std::make_unique<LzmaInflater>(std::string_view(head).substr(12, 5), declared < 8 ? 0 : declared - 8);
+            body_left = le32(bytes + 8);
+            bounded = true;
+#else
+            (void)bytes;
+#endif
+        }
+    }
+
+    void body(std::string_view bytes)
+    {
+        if (bounded) {
+            bytes = bytes.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), body_left)));
+            body_left -= bytes.size();
+        }
+        if (inflater && !bytes.empty() && !inflater->feed(bytes, count, damage))
+            inflater.reset();
+    }
+};
+
+MovieCounter::MovieCounter() : state_(std::make_unique<State>()) {}
+MovieCounter::~MovieCounter() = default;
+MovieCounter::MovieCounter(MovieCounter&&) noexcept = default;
+MovieCounter& MovieCounter::operator=(MovieCounter&&) noexcept = default;
+
+void MovieCounter::update(std::string_view bytes)
+{
+    State& s = *state_;
+    s.file_length += bytes.size();
+    if (!s.decided) {
+        // ZWS keeps its compressed length and properties before the body.
+        std::size_t need = s.head.size() >= 3 && s.head.compare(0, 3, "ZWS") == 0 ? 17 : 8;
+        while (!bytes.empty() && s.head.size() < need) {
+            s.head += bytes.front();
+            bytes.remove_prefix(1);
+            if (s.head.size() == 3 && s.head == "ZWS")
+                need = 17;
+        }
+        if (s.head.size() < need)
+            return;
+        s.decide();
+    }
+    if (s.movie)
+        s.body(bytes);
+}
+
+MovieContent MovieCounter::finish()
+{
+    State& s = *state_;
+    MovieContent content;
+    content.file_length = s.file_length;
+    if (!s.decided || !s.movie)
+        return content;
+    if (s.plain) {
+        content.uncompressed_length = s.file_length;
+        return content;
+    }
+    if (!movie_lzma_available() && s.head.compare(0, 3, "ZWS") == 0)
+        return content;
+    if (s.bounded && s.body_left > 0 && s.damage.empty())
+        s.damage = "the LZMA data is " + std::to_string(s.body_left) + " bytes shorter than its length field says";
+    else if (s.inflater)
+        s.inflater->close(s.count, s.damage);
+    content.uncompressed_length = 8 + s.count;
+    content.damage = s.damage;
+    return content;
+}
+
+std::vector<std::string> movie_warnings(const MovieHeader& header, const MovieContent* content)
+{
+    std::vector<std::string> warnings;
+    if (header.signature == "CWS" && header.version < 6)
+        warnings.push_back("zlib compression (CWS) in a version " + std::to_string(header.version) +
+                           " movie: players read it from version 6 on");
+    if (header.signature == "ZWS" && header.version < 13)
+        warnings.push_back("LZMA compression (ZWS) in a version " + std::to_string(header.version) +
+                           " movie: players read it from version 13 on");
+    std::optional<std::uint64_t> real;
+    if (header.signature == "FWS")
+        real = header.file_length;
+    else if (content && content->damage.empty())
+        real = content->uncompressed_length;
+    if (real && *real != header.declared_length)
+        warnings.push_back("it declares " + std::to_string(header.declared_length) + " bytes, where it has " +
+                           std::to_string(*real) + (header.signature == "FWS" ? "" : " uncompressed"));
+    if (header.x_max <= header.x_min || header.y_max <= header.y_min) {
+        char stage[96];
+        std::snprintf(stage, sizeof stage, "the stage has no size: %g x %g px", header.width_px(), header.height_px());
+        warnings.emplace_back(stage);
+    }
+    if (content && !content->damage.empty())
+        warnings.push_back(content->damage + ", after " + std::to_string(content->uncompressed_length.value_or(0)) +
+                           " bytes uncompressed");
+    return warnings;
 }
 
 }  // namespace qz

@@ -1,12 +1,16 @@
-// The header of a Flash movie: signature, version, lengths, stage, frames and
-// the background colour, read from the movie's first bytes only.
+// The header of a Flash movie: signature, version, lengths, stage, frames,
+// the background colour and the file attributes, read from the movie's first
+// bytes only; and what only the whole movie tells: its real uncompressed
+// length, and where it breaks its own header.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qz {
 
@@ -20,10 +24,21 @@ struct MovieHeader {
     double frame_rate = 0;  // frames per second (8.8 fixed point)
     std::uint16_t frame_count = 0;
     std::optional<std::uint32_t> background;  // 0xRRGGBB
+    // The FileAttributes tag's flags (little-endian), when one of the first
+    // tags is FileAttributes; movies before version 8 have none.
+    std::optional<std::uint32_t> file_attributes;
 
     double width_px() const { return (static_cast<double>(x_max) - x_min) / 20.0; }
     double height_px() const { return (static_cast<double>(y_max) - y_min) / 20.0; }
+    // The player runs ActionScript 3 (AVM2) only when FileAttributes asks.
+    bool actionscript3() const { return file_attributes && (*file_attributes & kFileAttributeActionScript3); }
+
+    static constexpr std::uint32_t kFileAttributeActionScript3 = 0x08;
 };
+
+// The names of the flags set in a FileAttributes value, highest bit first;
+// bits without a name come last as "0x..".
+std::vector<std::string> file_attribute_names(std::uint32_t flags);
 
 struct MovieReading {
     std::optional<MovieHeader> header;  // absent when `failure` says why
@@ -42,5 +57,46 @@ MovieReading read_movie_header(std::string_view prefix, std::uint64_t file_lengt
 
 // Whether this build can inflate ZWS (LZMA) movies.
 bool movie_lzma_available();
+
+// What only the whole movie tells, counted as its bytes stream by.
+struct MovieContent {
+    std::uint64_t file_length = 0;
+    // 8 (the preamble) plus every byte the body inflates to; absent when it
+    // is not a movie, or a ZWS movie and this build has no LZMA.
+    std::optional<std::uint64_t> uncompressed_length;
+    // Why the compressed body stops short of its end; empty when it ends
+    // where its own stream says (the count above is then what it held so far).
+    std::string damage;
+};
+
+// Inflates the whole movie into nothing, only counting, so that its real
+// length is known without holding it; move-only.
+class MovieCounter {
+public:
+    MovieCounter();
+    ~MovieCounter();
+    MovieCounter(MovieCounter&&) noexcept;
+    MovieCounter& operator=(MovieCounter&&) noexcept;
+    MovieCounter(const MovieCounter&) = delete;
+    MovieCounter& operator=(const MovieCounter&) = delete;
+
+    // The file's bytes in order, in chunks of any size.
+    void update(std::string_view bytes);
+    MovieContent finish();
+
+    // Inflating stops past this many bytes, more than any movie can declare,
+    // so a small bomb costs seconds, not hours.
+    static constexpr std::uint64_t kCountLimit = (std::uint64_t(1) << 32) + 8;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// One line each where the movie breaks its own header: a compression its
+// version predates, a declared length other than the real one, a stage of
+// no size, a compressed body that is cut or damaged. `content` may be null
+// (only the header known).
+std::vector<std::string> movie_warnings(const MovieHeader& header, const MovieContent* content);
 
 }  // namespace qz

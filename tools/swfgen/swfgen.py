@@ -9,7 +9,7 @@ level 1 and a DefineBinaryData of filler, and one ShowFrame per frame:
     swfgen.py OUT.swf [--signature FWS|CWS|ZWS] [--version N]
               [--width PX] [--height PX] [--rate FPS] [--frames N]
               [--background RRGGBB | --no-background] [--shape RRGGBB]
-              [--file-attributes] [--load URL] [--size BYTES]
+              [--file-attributes [FLAGS]] [--load URL] [--size BYTES]
 
 --size pads the movie with bytes that do not compress until its file is
 about that long (never shorter than the movie without them).
@@ -116,8 +116,10 @@ def movie(signature="FWS", version=10, width=550, height=400, rate=24.0, frames=
           background=(0x33, 0x66, 0x99), file_attributes=False, shape_rgb=(0xCC, 0x00, 0x00), load=None,
           size=None):
     tags = b""
-    if file_attributes:
-        tags += tag(69, struct.pack("<I", 0))
+    if file_attributes is not None and file_attributes is not False:
+        # True for a tag with no flags set, or the flags as a number.
+        flags = 0 if file_attributes is True else file_attributes
+        tags += tag(69, struct.pack("<I", flags))
     if background is not None:
         tags += tag(9, bytes(background))
     tags += shape(1, width * TWIPS // 2, height * TWIPS // 2, tuple(shape_rgb))
@@ -157,7 +159,8 @@ def main():
     p.add_argument("--background", default="336699")
     p.add_argument("--no-background", action="store_true")
     p.add_argument("--shape", default="cc0000")
-    p.add_argument("--file-attributes", action="store_true")
+    p.add_argument("--file-attributes", nargs="?", const=0, type=lambda v: int(v, 0), metavar="FLAGS",
+                   help="a FileAttributes tag first, with these flags (0x08: ActionScript 3)")
     p.add_argument("--load", help="address of a movie to load into level 1")
     p.add_argument("--size", type=int, help="pad the file to about this many bytes")
     a = p.parse_args()

@@ -77,7 +77,8 @@ inline std::string zws(const std::string& b, int version = 13)
     lzma_stream stream = LZMA_STREAM_INIT;
     if (lzma_alone_encoder(&stream, &options) != LZMA_OK)
         return {};
-    std::string out(b.size() + 1024, '\0');
+    // Room for data that does not compress, which LZMA makes a little longer.
+    std::string out(b.size() + b.size() / 16 + 1024, '\0');
     stream.next_in = reinterpret_cast<const std::uint8_t*>(b.data());
     stream.avail_in = b.size();
     stream.next_out = reinterpret_cast<std::uint8_t*>(out.data());
