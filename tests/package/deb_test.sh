@@ -30,7 +30,7 @@ dpkg-deb -x "$deb" "$unpacked"
 for program in qzflash qzflash-cli; do
   missing=""
   for library in $(objdump -p "$unpacked/usr/bin/$program" | awk '$1 == "NEEDED" {print $2}'); do
-    path=$(ldconfig -p | awk -v l="$library" '$1 == l && /x86-64/ {print $NF; exit}')
+    path=$(/sbin/ldconfig -p | awk -v l="$library" '$1 == l && /x86-64/ {print $NF; exit}')
     # /lib is /usr/lib; dpkg knows each file by the name its package gave it.
     owner=$({ dpkg-query -S "$path" || dpkg-query -S "$(realpath "$path")"; } 2>/dev/null | head -n1 | cut -d: -f1)
     grep -qx "$owner" <<<"$depends" || missing+="$library ($owner) "
