@@ -68,9 +68,11 @@ check "the AppStream data passes appstreamcli (offline)" 0 \
 check "the AppStream data names this release" 1 \
   "$(grep -c "<release version=\"$version\"" "$unpacked/usr/share/metainfo/example.qzflash.qzflash.metainfo.xml")"
 for page in qzflash qzflash-cli; do
-  check "man reads the page of $page without a warning, and its name is $page" "$page - " \
-    "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$unpacked/usr/share/man/man1/$page.1.gz" 2>&1 | col -b |
-      sed -n '/^NAME/{n;s/^ *//;s/-.*/- /p}')"
+  path=$unpacked/usr/share/man/man1/$page.1.gz
+  check "man reads the page of $page without a warning" "" \
+    "$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$path" 2>&1 >/dev/null)"
+  check "the page of $page is named for it" "$page" \
+    "$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$path" 2>/dev/null | col -bx | sed -n '/^NAME/{n;s/^ *//;s/ *- .*//p}')"
 done
 check "the completion completes qzflash-cli's commands" "info query rows save search" \
   "$(bash -c 'source /usr/share/bash-completion/bash_completion; source "$1"
