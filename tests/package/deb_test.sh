@@ -21,8 +21,10 @@ for package in libwebkitgtk-6.0-4 librsvg2-common; do
   check "Depends names $package, which no linked library shows" 1 "$(grep -cx "$package" <<<"$depends")"
 done
 
-unpacked=$(mktemp -d "${TMPDIR:-/tmp}/qz-deb.XXXXXX")
-trap 'rm -rf "$unpacked"' EXIT
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/qz-deb.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+unpacked=$scratch/root
+mkdir "$unpacked" "$scratch/tmp"
 dpkg-deb -x "$deb" "$unpacked"
 for program in qzflash qzflash-cli; do
   missing=""
@@ -81,7 +83,8 @@ check "the completion completes qzflash-cli's commands" "info query rows save se
     "$unpacked/usr/share/bash-completion/completions/qzflash-cli" | grep -v '^--' | sort | tr '\n' ' ' | sed 's/ $//')"
 check "qzflash-cli --version" "qzflash-cli $version" "$("$unpacked/usr/bin/qzflash-cli" --version)"
 
-report=$(lintian --no-tag-display-limit "$deb" 2>/dev/null)
+# lintian leaves files in its TMPDIR.
+report=$(TMPDIR=$scratch/tmp lintian --no-tag-display-limit "$deb" 2>/dev/null)
 echo "lintian:"
 sed 's/^/  /' <<<"${report:-(nothing)}"
 check "lintian: no error" "" "$(grep '^E:' <<<"$report")"
