@@ -746,7 +746,7 @@ def fatal_run(scratch):
     gio_log = os.path.join(scratch, "gio-fatal.log")
     data, config = gio_handler_dirs(os.path.join(scratch, "gio-fatal"), gio_log)
     open(os.environ["QZ_XDG_LOG"], "w").close()
-    library = next((line.split("=>")[1].strip() for line in run("ldconfig", "-p").stdout.decode().splitlines()
+    library = next((line.split("=>")[1].strip() for line in run("/sbin/ldconfig", "-p").stdout.decode().splitlines()
                     if "libwebkitgtk-6.0.so.4 " in line), None)
     check("WebKitGTK's library found", True, library is not None)
     if library is None:

@@ -4,7 +4,7 @@
 # then its qzflash run from that root in the test sandbox against the
 # stand-in (in_root.sh, installed_session.py), and its removal: nothing of
 # it left behind and nothing else touched.
-# Needs root and Debian's mirror ($QZ_DEBIAN_MIRROR, http://deb.debian.org/debian)
+# Needs root (through sudo as another user) and Debian's mirror ($QZ_DEBIAN_MIRROR, http://deb.debian.org/debian)
 # for debootstrap and apt-get, which run outside the sandbox; the root lives
 # in build/clean-root/ while the test runs.
 #   clean_root_test.sh PACKAGE.deb VERSION ARTIFACTS
@@ -13,7 +13,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 
 if [ "${1:-}" != --inside ]; then
-  [ "$(id -u)" -eq 0 ] || { echo "clean_root_test: needs root (debootstrap, chroot)" >&2; exit 2; }
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "clean_root_test: debootstrap and chroot need root, so this test runs through sudo"
+    exec sudo --preserve-env env PATH="$PATH" "$0" "$@"
+  fi
   mkdir -p "$repo/build/clean-root"
   root=$(mktemp -d "$repo/build/clean-root/root.XXXXXX")
   # Its mounts live in a mount namespace of its own, gone when it ends: only
@@ -21,6 +24,8 @@ if [ "${1:-}" != --inside ]; then
   unshare -m --propagation private -- "$0" --inside "$root" "$@"
   status=$?
   rm -rf --one-file-system "$root"
+  # What it made belongs to the user who asked for it.
+  [ -z "${SUDO_UID:-}" ] || chown -R "$SUDO_UID:$SUDO_GID" "$repo/build/clean-root" "$(dirname "$3")"
   exit $status
 fi
 root=$2 deb=$(realpath "$3") version=$4 artifacts=$5
