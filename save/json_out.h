@@ -27,5 +27,4 @@ nlohmann::json header_json(const MovieHeader& header);
 // and "warnings".
 void put_facts(nlohmann::json& object, const MovieFacts& facts);
 
-
 }  // namespace qz::save
