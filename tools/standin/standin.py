@@ -65,6 +65,13 @@ are ignored but for those named here):
                                         quarter
     sized/N/SIG-BG-FG.swf   200 right   the same, padded to about N bytes
     slow/SIG-BG-FG.swf      200 right   the same, its bytes spread over 5 s
+    text/FONT[/bold][/html]/SIG-BG-FG.swf
+                            200 right   Chinese and Latin words in FG on BG,
+                                        in a text field of the device font FONT
+                                        (UTF-8), bold, or as HTML with
+                                        <font face=FONT>; no shape
+    sound/event-HZ.swf      200 right   ten seconds of a HZ tone: an event sound
+    sound/stream-HZ.swf     200 right   the same as a streamed sound
     loader-BG-NAME          200 right   a movie of background BG that loads
                                         child/NAME (relative) into level 1
     child/NAME              as NAME
@@ -222,6 +229,22 @@ def answer_movie(conn, path):
     if segments[:1] == [b"child"]:
         segments = segments[1:]
     movie = movie_of(name)
+    # text/FONT[/bold][/html]/SIG-BG-FG.swf: Chinese and Latin words in the
+    # device font FONT (UTF-8), in FG on BG, with no shape to be seen.
+    if movie and segments[:1] == [b"text"] and len(segments) >= 3:
+        words = "你好，世界！\n空间 Flash 模块"
+        flags = segments[2:-1]
+        if b"html" in flags:
+            words = '<p><font face="%s" size="36">你好，世界！</font></p><p>空间 Flash 模块</p>' % segments[1].decode()
+        movie.update(text=words, font=segments[1].decode("utf-8", "replace"), text_size=36,
+                     text_rgb=movie["shape_rgb"], shape_rgb=movie["background"], bold=b"bold" in flags,
+                     html=b"html" in flags)
+    # sound/event-HZ.swf and sound/stream-HZ.swf: ten seconds of a tone.
+    if segments[:1] == [b"sound"] and len(segments) == 2 and name[:-4].split(b"-")[-1].isdigit():
+        kind, hz = name[:-4].split(b"-", 1)
+        if kind in (b"event", b"stream"):
+            movie = dict(background=(0x40, 0x80, 0x40), frames=120, rate=12.0,
+                         **{kind.decode() + "_hz": int(hz)})
     if name == b"text.swf":
         plain(b"This is a text file, not a Flash movie.\r\n", kind=b"text/plain")
     elif name == b"empty.swf":

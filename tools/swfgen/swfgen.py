@@ -4,12 +4,22 @@
 Each movie holds an optional FileAttributes tag, an optional
 SetBackgroundColor tag, one rectangle shape (the stage's top-left quarter)
 placed on the stage, optionally a DoAction that loads another movie into
-level 1 and a DefineBinaryData of filler, and one ShowFrame per frame:
+level 1, a text field in a device font, a sound, and a DefineBinaryData of
+filler, and one ShowFrame per frame:
 
     swfgen.py OUT.swf [--signature FWS|CWS|ZWS] [--version N]
               [--width PX] [--height PX] [--rate FPS] [--frames N]
               [--background RRGGBB | --no-background] [--shape RRGGBB]
               [--file-attributes [FLAGS]] [--load URL] [--size BYTES]
+              [--text TEXT --font NAME [--text-size PX] [--text-colour RRGGBB]
+               [--bold] [--html]]
+              [--event-sound HZ | --stream-sound HZ]
+
+A device-font text field names its font only (a DefineFont2 without glyphs),
+as the portal widgets did, so the player draws it with a face of its own.
+An event sound (DefineSound, StartSound) plays a sine tone looped for the
+whole movie; a streamed one (SoundStreamHead, SoundStreamBlock per frame)
+plays one as the frames pass; both 16-bit mono PCM.
 
 --size pads the movie with bytes that do not compress until its file is
 about that long (never shorter than the movie without them).
@@ -19,6 +29,7 @@ Also importable: movie(...) returns the bytes.
 
 import argparse
 import lzma
+import math
 import struct
 import sys
 import zlib
@@ -102,6 +113,50 @@ def load_movie(url, level=1):
     return tag(12, bytes([0x83]) + struct.pack("<H", len(get_url)) + get_url + b"\0")
 
 
+def device_font(font_id, name, bold=False):
+    """DefineFont2 naming a device font: no glyphs, no tables."""
+    encoded = name.encode("utf-8")
+    return tag(48, struct.pack("<HBBB", font_id, 0x01 if bold else 0x00, 0, len(encoded)) + encoded +
+               struct.pack("<H", 0))
+
+
+def text_field(field_id, font_id, text, width, height, size_px, rgb, html=False):
+    """DefineEditText over the whole stage in a device font: read-only,
+    multiline and wrapped, with the text as it starts."""
+    body = struct.pack("<H", field_id) + rect(0, width, 0, height)
+    flags = 0x80 | 0x40 | 0x20 | 0x08 | 0x04 | 0x01  # text, wrap, multiline, read-only, colour, font
+    flags2 = 0x10 | (0x02 if html else 0)  # not selectable; HTML; never outlines
+    body += bytes([flags, flags2]) + struct.pack("<HH", font_id, size_px * TWIPS) + bytes(rgb) + b"\xff"
+    body += b"\0" + text.encode("utf-8") + b"\0"
+    return tag(37, body)
+
+
+SOUND_RATE = 22050
+
+
+def tone(hz, samples, start=0):
+    """16-bit little-endian PCM of a sine tone at half scale."""
+    return b"".join(struct.pack("<h", round(16000 * math.sin(2 * math.pi * hz * (start + i) / SOUND_RATE)))
+                    for i in range(samples))
+
+
+def event_sound(sound_id, hz, seconds):
+    """DefineSound of one second of the tone (whole periods), then
+    StartSound looping it for `seconds`."""
+    samples = SOUND_RATE  # a second of a whole number of periods loops without a click
+    # Uncompressed little-endian (3), 22 kHz (2), 16-bit (1), mono (0).
+    define = tag(14, struct.pack("<HBI", sound_id, 3 << 4 | 2 << 2 | 1 << 1, samples) + tone(hz, samples))
+    loops = max(1, round(seconds * SOUND_RATE / samples))
+    return define + tag(15, struct.pack("<HBH", sound_id, 0x04, loops))
+
+
+def stream_head(rate):
+    """SoundStreamHead: 16-bit mono PCM at 22 kHz, one block a frame."""
+    per_frame = round(SOUND_RATE / rate)
+    fmt = 2 << 2 | 1 << 1
+    return tag(18, bytes([fmt, 3 << 4 | fmt]) + struct.pack("<H", per_frame))
+
+
 def filler(count, seed=1):
     """DefineBinaryData of `count` bytes that compress to nothing shorter."""
     state = seed
@@ -114,7 +169,8 @@ def filler(count, seed=1):
 
 def movie(signature="FWS", version=10, width=550, height=400, rate=24.0, frames=1,
           background=(0x33, 0x66, 0x99), file_attributes=False, shape_rgb=(0xCC, 0x00, 0x00), load=None,
-          size=None):
+          size=None, text=None, font="_sans", text_size=24, text_rgb=(0xFF, 0xFF, 0x00), bold=False, html=False,
+          event_hz=None, stream_hz=None):
     tags = b""
     if file_attributes is not None and file_attributes is not False:
         # True for a tag with no flags set, or the flags as a number.
@@ -126,12 +182,24 @@ def movie(signature="FWS", version=10, width=550, height=400, rate=24.0, frames=
     tags += place(1, 1)
     if load is not None:
         tags += load_movie(load)
+    if text is not None:
+        tags += device_font(2, font, bold)
+        tags += text_field(3, 2, text, width * TWIPS, height * TWIPS, text_size, text_rgb, html)
+        tags += place(3, 2)
+    if event_hz is not None:
+        tags += event_sound(4, event_hz, frames / rate)
     if size is not None:
         # The header (8), the filler's own tag head (6 + 6) and the rest.
         bare = len(movie(signature, version, width, height, rate, frames, background, file_attributes, shape_rgb,
                          load))
         tags += filler(max(0, size - bare - 12))
-    tags += tag(1) * frames
+    if stream_hz is not None:
+        tags += stream_head(rate)
+        per_frame = round(SOUND_RATE / rate)
+        for frame in range(frames):
+            tags += tag(19, tone(stream_hz, per_frame, frame * per_frame)) + tag(1)
+    else:
+        tags += tag(1) * frames
     tags += tag(0)
     fixed = round(rate * 256)
     body = rect(0, width * TWIPS, 0, height * TWIPS) + struct.pack("<HH", fixed, frames) + tags
@@ -163,11 +231,20 @@ def main():
                    help="a FileAttributes tag first, with these flags (0x08: ActionScript 3)")
     p.add_argument("--load", help="address of a movie to load into level 1")
     p.add_argument("--size", type=int, help="pad the file to about this many bytes")
+    p.add_argument("--text", help="a text field of this text (UTF-8) over the stage")
+    p.add_argument("--font", default="_sans", help="the device font the text field names")
+    p.add_argument("--text-size", type=int, default=24)
+    p.add_argument("--text-colour", default="ffff00")
+    p.add_argument("--bold", action="store_true")
+    p.add_argument("--html", action="store_true", help="the text is HTML")
+    p.add_argument("--event-sound", type=int, metavar="HZ")
+    p.add_argument("--stream-sound", type=int, metavar="HZ")
     a = p.parse_args()
     bg = None if a.no_background else tuple(bytes.fromhex(a.background))
     load = a.load.encode() if a.load else None
     data = movie(a.signature, a.version, a.width, a.height, a.rate, a.frames, bg, a.file_attributes,
-                 tuple(bytes.fromhex(a.shape)), load, a.size)
+                 tuple(bytes.fromhex(a.shape)), load, a.size, a.text, a.font, a.text_size,
+                 tuple(bytes.fromhex(a.text_colour)), a.bold, a.html, a.event_sound, a.stream_sound)
     with open(a.out, "wb") as f:
         f.write(data)
     return 0
