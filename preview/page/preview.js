@@ -22,6 +22,11 @@ window.RufflePlayer.config = {
   // one it tries first (measured: 0.4 s against 1 s, Ruffle already loaded);
   // without WebGL it falls back to the canvas.
   preferredRenderer: "webgl",
+  // Device text drawn by the page's own text engine: it finds the system's
+  // faces for the names the movies give, and a face that has the character
+  // for each one that the named face lacks. Ruffle's own face has Latin
+  // letters only, so Chinese words in a device font drew nothing.
+  deviceFontRenderer: "canvas",
   logLevel: "error",
 };
 

@@ -103,6 +103,19 @@ bool PreviewStage::until(std::initializer_list<PageReport::Kind> kinds, double s
     });
 }
 
+bool Snapshot::save_png(const std::string& path) const
+{
+    if (pixels.empty())
+        return false;
+    GBytes* bytes = g_bytes_new(pixels.data(), pixels.size());
+    GdkTexture* texture =
+        gdk_memory_texture_new(width, height, GDK_MEMORY_DEFAULT, bytes, static_cast<gsize>(width) * 4);
+    g_bytes_unref(bytes);
+    bool saved = gdk_texture_save_to_png(texture, path.c_str()) != FALSE;
+    g_object_unref(texture);
+    return saved;
+}
+
 Snapshot PreviewStage::snapshot()
 {
     struct Shot {

@@ -27,6 +27,8 @@ struct Snapshot {
     // The box holding every pixel that is not white: left, top, right, bottom
     // (exclusive); all zero when there is none.
     void drawn_box(int box[4]) const;
+    // Writes the snapshot as a PNG file, for a person to look at.
+    bool save_png(const std::string& path) const;
 };
 
 class PreviewStage {

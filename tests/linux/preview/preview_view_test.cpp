@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string_view>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +139,95 @@ TEST_F(PreviewView, PlaysEachKindOfMovieCentredAndScaledToFit)
         EXPECT_EQ(request_lines_since(before),
                   std::vector<std::string>{"GET " + module_path(plan_preview(c.row).address) + " HTTP/1.1"});
         EXPECT_EQ(players(), "1");
+    }
+}
+
+// The text's own colour in the movie's box, above the line the test reads:
+// the first line of the field holds Chinese words only.
+long text_pixels(const Snapshot& shot, Rgb colour, int top, int bottom)
+{
+    long count = 0;
+    for (int y = top; y < bottom && y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const unsigned char* p = &shot.pixels[(static_cast<std::size_t>(y) * shot.width + x) * 4];
+            if (std::abs(p[2] - colour.r) <= 48 && std::abs(p[1] - colour.g) <= 48 && std::abs(p[0] - colour.b) <= 48)
+                ++count;
+        }
+    return count;
+}
+
+std::string percent_encoded(std::string_view text)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '_' || c == '-' || c == '.') {
+            out += c;
+        } else {
+            out += '%';
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 15];
+        }
+    }
+    return out;
+}
+
+std::string artifact(const std::string& name)
+{
+    const char* folder = std::getenv("QZ_ARTIFACTS");
+    return folder ? std::string(folder) + "/" + name : std::string();
+}
+
+// Device text: the fonts the modules of those years named, each drawn with a
+// face the system has. The first line of the field holds Chinese words only.
+TEST_F(PreviewView, DrawsChineseDeviceTextInEveryFamilyTheModulesNamed)
+{
+    struct FontCase {
+        const char* font;
+        const char* flags;  // the stand-in's: bold, or the text as HTML with <font face>
+    } cases[] = {
+        {"宋体", ""},         {"新宋体", ""},    {"SimSun", ""},          {"NSimSun", ""}, {"黑体", ""},
+        {"SimHei", ""},       {"微软雅黑", ""},  {"Microsoft YaHei", ""}, {"楷体", ""},    {"仿宋", ""},
+        {"幼圆", ""},         {"Arial", ""},     {"Times New Roman", ""}, {"Verdana", ""}, {"Tahoma", ""},
+        {"No Such Face", ""}, {"宋体", "/bold"}, {"黑体", "/html"},
+    };
+    const Rgb text{0xff, 0xff, 0x00};
+    for (const FontCase& c : cases) {
+        SCOPED_TRACE(std::string(c.font) + c.flags);
+        const std::string row =
+            "http://qzflash.example/movies/text/" + percent_encoded(c.font) + c.flags + "/fws-2040c0-ffff00.swf";
+        EXPECT_EQ(preview(row).kind, Kind::playing);
+        stage.until_shown(text, 400, 10);
+        Snapshot shot = stage.snapshot();
+        long first_line = text_pixels(shot, text, 0, 36);
+        std::printf("%s%s: %ld pixels of the text's colour on the first line, %ld in all\n", c.font, c.flags,
+                    first_line, text_pixels(shot, text, 0, shot.height));
+        std::string png = artifact(std::string("preview_text_") + percent_encoded(c.font) + (*c.flags ? "_" : "") +
+                                   (*c.flags ? c.flags + 1 : "") + ".png");
+        if (!png.empty())
+            shot.save_png(png);
+        EXPECT_GT(first_line, 300) << "the Chinese words are missing";
+        EXPECT_GT(text_pixels(shot, text, 36, shot.height), 300) << "the second line is missing";
+    }
+}
+
+// Flash's own names for its default faces stay with Ruffle's face, which has
+// Latin letters only (Ruffle 0.6 draws them with neither the page's text
+// engine nor a face it is given in their place): the Latin word draws, the
+// Chinese ones do not yet.
+TEST_F(PreviewView, DrawsLatinDeviceTextInFlashsOwnFaces)
+{
+    const Rgb text{0xff, 0xff, 0x00};
+    for (const char* font : {"_sans", "_serif", "_typewriter"}) {
+        SCOPED_TRACE(font);
+        EXPECT_EQ(preview("http://qzflash.example/movies/text/" + std::string(font) + "/fws-2040c0-ffff00.swf").kind,
+                  Kind::playing);
+        EXPECT_TRUE(stage.until_shown(text, 150, 10));
+        Snapshot shot = stage.snapshot();
+        std::printf("%s: %ld pixels of the text's colour on the Chinese first line (Ruffle's face has none)\n", font,
+                    text_pixels(shot, text, 0, 36));
+        EXPECT_GT(text_pixels(shot, text, 36, shot.height), 150);
     }
 }
 
