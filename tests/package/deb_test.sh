@@ -20,6 +20,8 @@ depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
 for package in libwebkitgtk-6.0-4 librsvg2-common; do
   check "Depends names $package, which no linked library shows" 1 "$(grep -cx "$package" <<<"$depends")"
 done
+check "Depends names a Chinese face" "fonts-wqy-microhei | fonts-noto-cjk" \
+  "$(field Depends | tr ',' '\n' | sed 's/^ *//' | grep -x 'fonts-wqy-microhei | fonts-noto-cjk')"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qz-deb.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
