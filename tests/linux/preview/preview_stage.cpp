@@ -70,21 +70,25 @@ void Snapshot::drawn_box(int box[4]) const
     box[0] = left, box[1] = top, box[2] = right, box[3] = bottom;
 }
 
-PreviewStage::~PreviewStage()
+PreviewStage::~PreviewStage() { close(); }
+
+void PreviewStage::close()
 {
     if (window_)
         gtk_window_destroy(GTK_WINDOW(window_));
+    window_ = nullptr;
+    preview_.reset();
 }
 
 bool PreviewStage::open()
 {
-    if (!preview_.create())
+    if (!preview_->create())
         return false;
     window_ = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window_), 620, 293);
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-    gtk_window_set_child(GTK_WINDOW(window_), preview_.widget());
-    preview_.on_report([this](const PageReport& report) { reports_.push_back(report); });
+    gtk_window_set_child(GTK_WINDOW(window_), preview_->widget());
+    preview_->on_report([this](const PageReport& report) { reports_.push_back(report); });
     gtk_window_present(GTK_WINDOW(window_));
     return true;
 }

@@ -7,6 +7,7 @@
 #include <webkit/webkit.h>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,10 @@ public:
     // The window, 620 x 293 like the program's view, shown; false when the
     // view cannot be made.
     bool open();
-    WebPreview& preview() { return preview_; }
-    WebKitWebView* view() const { return reinterpret_cast<WebKitWebView*>(preview_.widget()); }
+    WebPreview& preview() { return *preview_; }
+    WebKitWebView* view() const { return reinterpret_cast<WebKitWebView*>(preview_->widget()); }
+    // Closes the window and then lets go of the view, in the program's order.
+    void close();
 
     // Runs the main loop until the page reports one of `kinds` (reports from
     // before this call do not count); false after `seconds` without.
@@ -62,7 +65,7 @@ public:
 
 private:
     GtkWidget* window_ = nullptr;
-    WebPreview preview_;
+    std::optional<WebPreview> preview_{std::in_place};
     std::vector<PageReport> reports_;
 };
 

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
 #include <cctype>
 #include <cstdlib>
 #include <string_view>
@@ -228,6 +231,151 @@ TEST_F(PreviewView, DrawsLatinDeviceTextInFlashsOwnFaces)
         std::printf("%s: %ld pixels of the text's colour on the Chinese first line (Ruffle's face has none)\n", font,
                     text_pixels(shot, text, 0, 36));
         EXPECT_GT(text_pixels(shot, text, 36, shot.height), 150);
+    }
+}
+
+// A recording of the session's null sink, by parec, as 16-bit mono samples.
+class SinkRecording {
+public:
+    static constexpr int kRate = 44100;
+
+    explicit SinkRecording(const char* monitor) : path_(std::filesystem::temp_directory_path() / "qz-sink.raw")
+    {
+        const std::string command = std::string("exec parec --device=") + monitor +
+                                    " --format=s16le --rate=44100 --channels=1 --latency-msec=20 --raw > '" +
+                                    path_.string() + "'";
+        const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+        g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &pid_,
+                      nullptr);
+    }
+    SinkRecording(const SinkRecording&) = delete;
+    SinkRecording& operator=(const SinkRecording&) = delete;
+    ~SinkRecording()
+    {
+        if (pid_ > 0)
+            kill(pid_, SIGTERM);
+        std::filesystem::remove(path_);
+    }
+
+    // Samples recorded so far; a place in the recording.
+    std::size_t now() const
+    {
+        std::error_code error;
+        auto size = std::filesystem::file_size(path_, error);
+        return error ? 0 : static_cast<std::size_t>(size / 2);
+    }
+
+    std::vector<double> samples(std::size_t from, std::size_t to) const
+    {
+        std::ifstream in(path_, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(from * 2));
+        std::vector<double> out;
+        for (std::size_t i = from; i < to; ++i) {
+            unsigned char two[2];
+            if (!in.read(reinterpret_cast<char*>(two), 2))
+                break;
+            out.push_back(static_cast<std::int16_t>(two[0] | two[1] << 8));
+        }
+        return out;
+    }
+
+private:
+    std::filesystem::path path_;
+    GPid pid_ = 0;
+};
+
+double rms(const std::vector<double>& x)
+{
+    double sum = 0;
+    for (double v : x)
+        sum += v * v;
+    return x.empty() ? 0 : std::sqrt(sum / x.size());
+}
+
+// The amplitude of the `hz` component (Goertzel), on the scale of the samples.
+double amplitude_at(const std::vector<double>& x, double hz)
+{
+    const double w = 2 * M_PI * hz / SinkRecording::kRate;
+    double s1 = 0, s2 = 0;
+    for (double v : x) {
+        const double s0 = v + 2 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+    return x.empty() ? 0 : 2 * std::sqrt(std::max(power, 0.0)) / x.size();
+}
+
+// The strongest frequency from 100 to 2000 Hz, to the nearest 5 Hz.
+int loudest_frequency(const std::vector<double>& x)
+{
+    int best = 0;
+    double loudest = 0;
+    for (int hz = 100; hz <= 2000; hz += 5)
+        if (double a = amplitude_at(x, hz); a > loudest) {
+            loudest = a;
+            best = hz;
+        }
+    return best;
+}
+
+// Sound: an event sound and a streamed one reach the session's sound server
+// at their frequencies (WebKit's web process sandbox on, as ever), and
+// nothing plays on after a new preview, a preview that fails, or the window
+// closing.
+TEST_F(PreviewView, PlaysEventAndStreamedSoundAndStopsThem)
+{
+    const char* monitor = std::getenv("QZ_SOUND_MONITOR");
+    ASSERT_NE(monitor, nullptr) << "the session has no sound server (tests/linux/in_session.sh)";
+    SinkRecording recording(monitor);
+    for (int i = 0; i < 100 && recording.now() == 0; ++i)
+        stage.spin(0.1);
+    ASSERT_GT(recording.now(), 0u) << "parec records nothing";
+    // The last `seconds` of what the sink played, after waiting that long.
+    auto listen = [&](double seconds) {
+        stage.spin(seconds);
+        std::size_t end = recording.now();
+        std::size_t length = static_cast<std::size_t>(seconds * SinkRecording::kRate * 3 / 4);
+        return recording.samples(end > length ? end - length : 0, end);
+    };
+    struct Tone {
+        const char* name;
+        std::string row;
+        int hz;
+    } tones[] = {
+        {"event sound", "http://qzflash.example/movies/sound/event-441.swf", 441},
+        {"streamed sound", "http://qzflash.example/movies/sound/stream-660.swf", 660},
+    };
+    for (const Tone& t : tones) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(preview(t.row).kind, Kind::playing);
+        std::vector<double> heard = listen(2);
+        const int found = loudest_frequency(heard);
+        std::printf("%s: the sink played %d Hz loudest (amplitude %.0f of %.0f rms)\n", t.name, found,
+                    amplitude_at(heard, t.hz), rms(heard));
+        EXPECT_NEAR(found, t.hz, 5);
+        EXPECT_GT(amplitude_at(heard, t.hz), 2000) << "too quiet to be the tone";
+    }
+
+    // A tone first, then what must end it.
+    struct Ending {
+        const char* name;
+        std::function<void()> act;
+    } endings[] = {
+        {"a new preview",
+         [&] { EXPECT_EQ(preview("http://qzflash.example/movies/fws-2040c0-cc0000.swf").kind, Kind::playing); }},
+        {"a preview that fails",
+         [&] { EXPECT_EQ(preview("http://qzflash.example/movies/404.swf").kind, Kind::message); }},
+        {"the window closing", [&] { stage.close(); }},
+    };
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(preview("http://qzflash.example/movies/sound/stream-660.swf").kind, Kind::playing);
+        EXPECT_GT(amplitude_at(listen(1), 660), 2000) << "the tone never started";
+        e.act();
+        std::vector<double> after = listen(1.5);
+        std::printf("after %s: %.0f rms\n", e.name, rms(after));
+        EXPECT_LT(rms(after), 50) << "sound plays on";
     }
 }
 
