@@ -98,8 +98,10 @@ HttpAnswer CurlArchiveHttp::get(const std::string& url, std::uint64_t limit)
     if (code == CURLE_WRITE_ERROR && answer.too_big)
         return answer;
     if (code != CURLE_OK) {
-        answer.failure =
-            "the archive could not be reached: " + std::string(error[0] ? error : curl_easy_strerror(code));
+        const std::string why = error[0] ? error : curl_easy_strerror(code);
+        answer.failure = code == CURLE_PEER_FAILED_VERIFICATION
+                             ? "the archive's certificate is not trusted (" + why + ")"
+                             : "the archive could not be reached: " + why;
         answer.body.clear();
     }
     return answer;
