@@ -22,17 +22,21 @@ std::string header(HINTERNET request, const char* name)
 std::string failure_text(DWORD code)
 {
     switch (code) {
-    case ERROR_INTERNET_NAME_NOT_RESOLVED: return "the host name could not be resolved";
-    case ERROR_INTERNET_CANNOT_CONNECT: return "the connection was refused";
-    case ERROR_INTERNET_TIMEOUT: return "the request timed out";
+    case ERROR_INTERNET_NAME_NOT_RESOLVED: return "the archive could not be reached: no such host";
+    case ERROR_INTERNET_CANNOT_CONNECT: return "the archive could not be reached: the connection was refused";
+    case ERROR_INTERNET_TIMEOUT: return "the archive could not be reached: the request timed out";
     case ERROR_INTERNET_CONNECTION_RESET:
-    case ERROR_INTERNET_CONNECTION_ABORTED: return "the connection was reset";
-    case ERROR_INTERNET_INVALID_CA: return "the server's certificate comes from an unknown certificate authority";
-    case ERROR_INTERNET_SEC_CERT_CN_INVALID: return "the server's certificate names another host";
-    case ERROR_INTERNET_SEC_CERT_DATE_INVALID: return "the server's certificate has expired";
+    case ERROR_INTERNET_CONNECTION_ABORTED: return "the archive could not be reached: the connection was reset";
+    case ERROR_INTERNET_INVALID_CA: return "the archive's certificate is not trusted (an unknown CA)";
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID: return "the archive's certificate is not trusted (it names another host)";
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID: return "the archive's certificate is not trusted (out of date)";
+    // Wine gives these for a certificate of an unknown CA.
+    case ERROR_INTERNET_SEC_CERT_REV_FAILED:
+    case ERROR_INTERNET_SEC_INVALID_CERT:
     case ERROR_INTERNET_SEC_CERT_ERRORS:
-    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR: return "the server's certificate was refused";
-    default: return "WinINet error " + std::to_string(code);
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
+        return "the archive's certificate is not trusted (WinINet error " + std::to_string(code) + ")";
+    default: return "the archive could not be reached: WinINet error " + std::to_string(code);
     }
 }
 
@@ -62,7 +66,7 @@ HttpAnswer WinInetArchiveHttp::get(const std::string& url, std::uint64_t limit)
                                                 INTERNET_FLAG_NO_UI,
                                             0));
     if (!request) {
-        answer.failure = "the archive could not be reached: " + failure_text(GetLastError());
+        answer.failure = failure_text(GetLastError());
         return answer;
     }
     DWORD status = 0, size = sizeof status;
@@ -75,7 +79,7 @@ HttpAnswer WinInetArchiveHttp::get(const std::string& url, std::uint64_t limit)
     for (;;) {
         DWORD got = 0;
         if (!InternetReadFile(request.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got)) {
-            answer.failure = "the archive's answer broke off: " + failure_text(GetLastError());
+            answer.failure = "the archive's answer broke off (" + failure_text(GetLastError()) + ")";
             answer.body.clear();
             return answer;
         }

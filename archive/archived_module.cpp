@@ -19,10 +19,10 @@ save::ArchivedBytes ArchivedModules::fetch(const save::Module& module)
         out.failure = list.failure;
         return out;
     }
-    std::optional<std::string> near;
-    if (!module.near.empty())
-        near = module.near;
-    std::vector<std::size_t> order = preferred_order(list.captures, near);
+    std::optional<std::string> date;
+    if (!module.page_date.empty())
+        date = module.page_date;
+    std::vector<std::size_t> order = preferred_order(list.captures, date);
     if (order.empty()) {
         out.failure = "the archive holds no capture of it";
         return out;

@@ -104,8 +104,8 @@ int save_command(int argc, char** argv)
     const std::string now = archive::timestamp_at(static_cast<std::int64_t>(std::time(nullptr)));
     auto date_modules = [&](const std::string& date) {
         for (auto& m : modules)
-            if (m.near.empty())
-                m.near = options.archive.at.value_or(date);
+            if (m.page_date.empty())
+                m.page_date = options.archive.at.value_or(date);
     };
     date_modules(now);
     PageFinder finder(options.archive);

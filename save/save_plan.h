@@ -50,7 +50,7 @@ struct Module {
     std::string name;     // save_name(address)
     std::vector<std::string> accounts;
     std::vector<std::string> pages;  // query addresses, page files or the captures of pages
-    std::string near;                // 14 digits: the archive's capture nearest this is taken
+    std::string page_date;           // 14 digits: the archive's capture nearest this is taken
     ModuleResult result;
 };
 

@@ -40,7 +40,7 @@ struct ArchivedBytes {
 class ModuleArchive {
 public:
     virtual ~ModuleArchive() = default;
-    // The bytes of the module's capture nearest `module.near`.
+    // The bytes of the module's capture nearest `module.page_date`.
     virtual ArchivedBytes fetch(const Module& module) = 0;
 };
 

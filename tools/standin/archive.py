@@ -18,7 +18,7 @@ Address forms, as the Internet Archive's and pywb's:
 Its holdings (CAPTURES below): account pages, modules under
 http://gone.qzflash.example/ (a host that does not resolve in the sandbox),
 and the faults, each by its original address:
-    faults/redirect.swf   the capture is a 301 to another address
+    faults/redirect.swf   listed as 200, the capture is a 301 to another address
     faults/errorpage.swf  listed as 200, its id_ answer is a 404 page
     faults/digest.swf     the list's digest is not that of the bytes
     faults/loop.swf       two timestamps that redirect to each other
@@ -172,8 +172,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         for (original, timestamp), (status, body, _, kind) in CAPTURES.items():
             if original == url or (prefix and original.startswith(url)):
                 digest = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA" if original.endswith("/faults/digest.swf") else digest_of(body)
-                values = {"timestamp": timestamp, "original": original, "statuscode": "200" if original.endswith(
-                    "errorpage.swf") else str(status), "mimetype": kind, "digest": digest,
+                values = {"timestamp": timestamp, "original": original, "statuscode": "200" if "/faults/" in original else str(status), "mimetype": kind, "digest": digest,
                     "length": str(len(body) + 400), "urlkey": original}
                 rows.append([values.get(f, "-") for f in fields])
         rows = rows[:limit + 1] if len(rows) > 1 else []
