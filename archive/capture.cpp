@@ -213,7 +213,8 @@ std::optional<std::int64_t> seconds_of(std::string_view timestamp)
     if (timestamp.size() != 14 || !all_digits(timestamp))
         return std::nullopt;
     int y = number_at(timestamp, 0, 4), mo = number_at(timestamp, 4, 2), d = number_at(timestamp, 6, 2);
-    int h = number_at(timestamp, 8, 2), mi = number_at(timestamp, 10, 2), s = number_at(timestamp, 12, 2);
+    const std::int64_t h = number_at(timestamp, 8, 2), mi = number_at(timestamp, 10, 2),
+                       s = number_at(timestamp, 12, 2);
     if (mo < 1 || mo > 12 || d < 1 || d > days_in_month(y, mo) || h > 23 || mi > 59 || s > 59)
         return std::nullopt;
     return days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
@@ -244,7 +245,7 @@ std::string timestamp_at(std::int64_t seconds)
     const std::int64_t mp = (5 * doy + 2) / 153;
     const auto d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     const auto m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const auto y = static_cast<long long>(yoe + era * 400 + (m <= 2));
+    const long long y = yoe + era * 400 + (m <= 2);
     char text[32];
     std::snprintf(text, sizeof text, "%04lld%02d%02d%02d%02d%02d", y, m, d, static_cast<int>(rest / 3600),
                   static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));

@@ -120,6 +120,10 @@ def seconds(timestamp):
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "standin-archive"
+    # Head and body in one write, sent at once: a small answer in two writes
+    # waits out the client's delayed ACK (40 ms), a cost no real archive has.
+    wbufsize = 1 << 16
+    disable_nagle_algorithm = True
     busy_seen = set()
     lock = threading.Lock()
     recent = []

@@ -156,11 +156,11 @@ TEST(ArchiveClient, RequestsKeepTheirPace)
 TEST(ArchiveClient, BusyAnswersAreWaitedOut)
 {
     struct Case {
-        const char* name;
+        const char* name = nullptr;
         std::deque<HttpAnswer> answers;
-        bool ok;
+        bool ok = false;
         std::vector<double> waits;  // beyond the pace
-        const char* failure_has;
+        const char* failure_has = nullptr;
     };
     const Case cases[] = {
         {"429 with seconds", {status(429, "", "7"), ok("[]")}, true, {7}, ""},
