@@ -67,9 +67,14 @@ FoundPage PageFinder::find(const std::string& account)
     std::string live_said;
     if (options_.use != ArchiveUse::only) {
         page.body = fetch_page(address.view(), *live_);
-        if (options_.use == ArchiveUse::off || lists_modules(page.body.view()))
+        // An error page may name a module too; it is no page of the account.
+        const long status = live_->last_status();
+        const bool error_status = status >= 400;
+        if (options_.use == ArchiveUse::off || (!error_status && lists_modules(page.body.view())))
             return page;
-        live_said = page.body.empty() ? "the live page could not be fetched" : "the live page lists no modules";
+        live_said = error_status        ? "the live service answered " + std::to_string(status)
+                    : page.body.empty() ? "the live page could not be fetched"
+                                        : "the live page lists no modules";
     }
     archive::ArchivedPage archived =
         archive::archived_page(*client_, account_query_prefix(account), account, options_.at,

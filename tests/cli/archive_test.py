@@ -55,6 +55,9 @@ faults = [
     (["captures", "--archive", "https://web.archive.org:8443", archive.ACCOUNT], "certificate is not trusted"),
     (["captures", "--archive", "https://web.archive.org:4444", archive.ACCOUNT], "could not be reached"),
     (["search", "--archive=only", "608317"], "no capture of the account's page"),
+    # The live error page names a module, but it is no page of the account.
+    (["search", "--archive", "404"], "the live service answered 404, and https://web.archive.org: the archive "
+     "holds no capture"),
 ]
 for args, has in faults:
     rc, out, err = run(*args)
