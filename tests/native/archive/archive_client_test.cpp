@@ -105,9 +105,9 @@ TEST(ArchiveClient, EachListIsAskedOncePerRun)
 TEST(ArchiveClient, ListFaultsAreOneLineEach)
 {
     struct Case {
-        const char* name;
+        const char* name = nullptr;
         HttpAnswer answer;
-        const char* failure_has;
+        const char* failure_has = nullptr;
     };
     const Case cases[] = {
         {"server error", status(500), "status 500"},
@@ -213,13 +213,13 @@ TEST(ArchiveClient, FetchFollowsTheClosestCaptureAndChecksItsDigest)
     const std::string original = "http://h/m.swf";
     const std::string body = "FWS movie bytes";
     struct Case {
-        const char* name;
+        const char* name = nullptr;
         std::vector<std::pair<std::string, HttpAnswer>> script;
         std::string digest;  // of the capture in the list
-        bool ok;
-        const char* timestamp;
-        bool checked;
-        const char* failure_has;
+        bool ok = false;
+        const char* timestamp = nullptr;
+        bool checked = false;
+        const char* failure_has = nullptr;
     };
     const std::string asked = bytes_of("2008", original);
     const std::string closest = bytes_of("20080501120000", original);
