@@ -26,23 +26,10 @@ std::optional<double> retry_after_seconds(const std::string& retry_after, std::i
         return std::nullopt;
     if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return value.size() > 9 ? 1e9 : std::strtod(value.c_str(), nullptr);
-    // IMF-fixdate: "Sun, 06 Nov 1994 08:49:37 GMT".
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    if (value.size() != 29 || value.substr(25) != " GMT")
-        return std::nullopt;
-    std::string month = value.substr(8, 3);
-    auto found = std::find_if(std::begin(kMonths), std::end(kMonths), [&](const char* m) { return month == m; });
-    if (found == std::end(kMonths))
-        return std::nullopt;
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%s%02d%s%s%s%s", value.substr(12, 4).c_str(),
-                  static_cast<int>(found - std::begin(kMonths)) + 1, value.substr(5, 2).c_str(),
-                  value.substr(17, 2).c_str(), value.substr(20, 2).c_str(), value.substr(23, 2).c_str());
-    auto when = seconds_of(digits);
+    auto when = timestamp_of_http_date(value);
     if (!when)
         return std::nullopt;
-    return static_cast<double>(std::max<std::int64_t>(0, *when - now));
+    return static_cast<double>(std::max<std::int64_t>(0, *seconds_of(*when) - now));
 }
 
 Clock system_clock()
@@ -163,6 +150,10 @@ CaptureBytes ArchiveClient::fetch(const std::string& timestamp, const std::strin
             out.failure = "the capture is larger than " + std::to_string(settings_.max_size >> 20) + " MiB";
             return out;
         }
+        // An archive that answers an inexact timestamp with the closest
+        // capture itself, unredirected, names that capture's time here.
+        if (auto at = timestamp_of_http_date(answer.memento_datetime))
+            out.timestamp = *at;
         out.body = std::move(answer.body);
         break;
     }

@@ -252,6 +252,24 @@ std::string timestamp_at(std::int64_t seconds)
     return text;
 }
 
+std::optional<std::string> timestamp_of_http_date(std::string_view date)
+{
+    static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (date.size() != 29 || date.substr(3, 2) != ", " || date.substr(25) != " GMT")
+        return std::nullopt;
+    auto month = std::find(std::begin(kMonths), std::end(kMonths), date.substr(8, 3));
+    if (month == std::end(kMonths))
+        return std::nullopt;
+    const auto number = static_cast<int>(month - std::begin(kMonths)) + 1;
+    const char digits[] = {static_cast<char>('0' + number / 10), static_cast<char>('0' + number % 10), '\0'};
+    std::string t = std::string(date.substr(12, 4)) + digits + std::string(date.substr(5, 2)) +
+                    std::string(date.substr(17, 2)) + std::string(date.substr(20, 2)) + std::string(date.substr(23, 2));
+    if (date[16] != ' ' || date[19] != ':' || date[22] != ':' || !seconds_of(t))
+        return std::nullopt;
+    return t;
+}
+
 std::string iso_of(std::string_view timestamp)
 {
     if (timestamp.size() != 14)

@@ -62,6 +62,9 @@ std::optional<std::string> timestamp_of(std::string_view text);
 std::optional<std::int64_t> seconds_of(std::string_view timestamp);
 // The 14-digit timestamp of seconds since 1970.
 std::string timestamp_at(std::int64_t seconds);
+// The 14-digit timestamp of an HTTP date ("Thu, 01 May 2008 12:00:00 GMT",
+// as Retry-After and Memento-Datetime give it); nullopt for anything else.
+std::optional<std::string> timestamp_of_http_date(std::string_view date);
 // "2008-05-01T12:00:00Z" of a 14-digit timestamp.
 std::string iso_of(std::string_view timestamp);
 

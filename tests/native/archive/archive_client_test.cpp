@@ -222,6 +222,8 @@ TEST(ArchiveClient, FetchFollowsTheClosestCaptureAndChecksItsDigest)
         const char* failure_has = nullptr;
     };
     const std::string asked = bytes_of("2008", original);
+    HttpAnswer unredirected = ok(body);
+    unredirected.memento_datetime = "Thu, 01 May 2008 12:00:00 GMT";
     const std::string closest = bytes_of("20080501120000", original);
     const std::string good = digest_of(body);
     const Case cases[] = {
@@ -239,6 +241,7 @@ TEST(ArchiveClient, FetchFollowsTheClosestCaptureAndChecksItsDigest)
          "20080501120000",
          true,
          ""},
+        {"closest capture without a redirect", {{asked, unredirected}}, good, true, "20080501120000", true, ""},
         {"no digest given",
          {{asked, status(302, closest)}, {closest, ok(body)}},
          "-",

@@ -154,6 +154,28 @@ TEST(Timestamps, SecondsAndBackAgree)
     EXPECT_EQ(iso_of("20080501120000"), "2008-05-01T12:00:00Z");
 }
 
+TEST(Timestamps, HttpDates)
+{
+    struct Case {
+        const char* date;
+        const char* timestamp;  // null: refused
+    };
+    const Case cases[] = {
+        {"Thu, 01 May 2008 12:00:00 GMT", "20080501120000"}, {"Sun, 06 Nov 1994 08:49:37 GMT", "19941106084937"},
+        {"Thu, 01 May 2008 12:00:00 UTC", nullptr},          {"Thu, 01 Mai 2008 12:00:00 GMT", nullptr},
+        {"Thu, 31 Apr 2008 12:00:00 GMT", nullptr},          {"Thu, 01 May 2008 12-00-00 GMT", nullptr},
+        {"Thursday, 01-May-08 12:00:00 GMT", nullptr},       {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        auto got = timestamp_of_http_date(c.date);
+        if (c.timestamp)
+            EXPECT_EQ(got, std::optional<std::string>(c.timestamp));
+        else
+            EXPECT_FALSE(got);
+    }
+}
+
 TEST(Order, NewestFirstOrNearestTheDateAmongGoodCaptures)
 {
     std::vector<Capture> list = {
