@@ -175,9 +175,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         rows = [fields]
         for (original, timestamp), (status, body, _, kind) in CAPTURES.items():
             if original == url or (prefix and original.startswith(url)):
-                digest = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA" if original.endswith("/faults/digest.swf") else digest_of(body)
-                values = {"timestamp": timestamp, "original": original, "statuscode": "200" if "/faults/" in original else str(status), "mimetype": kind, "digest": digest,
-                    "length": str(len(body) + 400), "urlkey": original}
+                # The faults' lists say what a good capture would: 200 and the
+                # digest of the bytes (but for digest.swf's).
+                wrong = original.endswith("/faults/digest.swf")
+                values = {"timestamp": timestamp, "original": original,
+                          "statuscode": "200" if "/faults/" in original else str(status), "mimetype": kind,
+                          "digest": "A" * 32 if wrong else digest_of(body), "length": str(len(body) + 400),
+                          "urlkey": original}
                 rows.append([values.get(f, "-") for f in fields])
         rows = rows[:limit + 1] if len(rows) > 1 else []
         self.send(200, json.dumps(rows).encode(), kind="application/json")
@@ -218,11 +222,12 @@ def make_certs(folder):
     def run(*args):
         subprocess.run(["openssl", *args], check=True, capture_output=True, cwd=folder)
 
+    # P-256 keys: made in a tenth of the time of RSA ones, at every sandbox start.
+    key = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
     for name in ("ca", "unknown-ca"):
-        run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out", name + ".pem",
-            "-days", "2", "-subj", "/CN=qzflash test " + name)
-        run("req", "-newkey", "rsa:2048", "-nodes", "-keyout", name + "-server.key", "-out", name + "-server.csr",
-            "-subj", "/CN=web.archive.org")
+        run("req", "-x509", *key, "-keyout", name + ".key", "-out", name + ".pem", "-days", "2",
+            "-subj", "/CN=qzflash test " + name)
+        run("req", *key, "-keyout", name + "-server.key", "-out", name + "-server.csr", "-subj", "/CN=web.archive.org")
         with open(os.path.join(folder, "san.ext"), "w") as f:
             f.write("subjectAltName=DNS:web.archive.org,DNS:localhost,IP:127.0.0.1\n")
         run("x509", "-req", "-in", name + "-server.csr", "-CA", name + ".pem", "-CAkey", name + ".key",
