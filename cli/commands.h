@@ -19,5 +19,6 @@ int query_command(int argc, char** argv);
 int search_command(int argc, char** argv);
 int info_command(int argc, char** argv);
 int save_command(int argc, char** argv);
+int captures_command(int argc, char** argv);
 
 }  // namespace qz::cli

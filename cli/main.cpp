@@ -61,6 +61,8 @@ static int run_command(int argc, char** argv)
         return info_command(argc - 2, argv + 2);
     if (command == "save")
         return save_command(argc - 2, argv + 2);
+    if (command == "captures")
+        return captures_command(argc - 2, argv + 2);
     if (command == "--version") {
         if (argc > 2)
             return usage("nothing may follow --version");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_options.h"
 #include "commands.h"
 #include "extract.h"
 #include "fetch.h"
@@ -12,13 +13,8 @@
 #include "json_out.h"
 #include "json_print.h"
 #include "query.h"
+#include "page_source.h"
 #include "text.h"
-
-#ifdef _WIN32
-#include "transport_wininet.h"
-#else
-#include "transport_curl.h"
-#endif
 
 namespace qz::cli {
 using namespace save;
@@ -69,7 +65,8 @@ void print_text(const CollectedRows& rows)
     }
 }
 
-void print_rows(ByteSet body, bool json)
+// `source`, when not null, says where the page came from.
+void print_rows(ByteSet body, bool json, nlohmann::json source = nullptr)
 {
     Text page = text_of(std::move(body));
     CollectedRows rows;
@@ -82,7 +79,10 @@ void print_rows(ByteSet body, bool json)
         put_address(item, row.address);
         list.push_back(std::move(item));
     }
-    print_json({{"rows", std::move(list)}});
+    nlohmann::json document = {{"rows", std::move(list)}};
+    if (!source.is_null())
+        document["page"] = std::move(source);
+    print_json(document);
 }
 
 // Splits off --json; what is left are the operands.
@@ -138,17 +138,38 @@ int query_command(int argc, char** argv)
 
 int search_command(int argc, char** argv)
 {
+    ArchiveOptions options;
     std::vector<const char*> operands;
-    bool json = take_json_flag(argc, argv, operands);
+    bool json = false;
+    std::string problem;
+    for (int i = 0; i < argc; ++i) {
+        if (take_archive_option(argc, argv, i, options, problem)) {
+            if (!problem.empty())
+                return usage(problem);
+        } else if (std::strcmp(argv[i], "--json") == 0) {
+            json = true;
+        } else {
+            operands.push_back(argv[i]);
+        }
+    }
     if (operands.size() != 1)
         return usage("search takes one account");
-    Text address = query_address(operands[0]);
-#ifdef _WIN32
-    WinInetTransport transport;
-#else
-    CurlTransport transport;
-#endif
-    print_rows(fetch_page(address.view(), transport), json);
+    const std::string account = operands[0];
+    PageFinder finder(options);
+    FoundPage page = finder.find(account);
+    if (!page.failure.empty()) {
+        std::fprintf(stderr, "qzflash-cli: account %s: %s\n", account.c_str(), page.failure.c_str());
+        return kExitFailed;
+    }
+    if (page.source.archived)
+        std::fprintf(stderr, "qzflash-cli: account %s: rows from the archived page of %s (%s)\n", account.c_str(),
+                     archive::iso_of(page.source.timestamp).c_str(), page.source.capture.c_str());
+    nlohmann::json where = nullptr;
+    if (options.use != ArchiveUse::off) {
+        where = source_json(page.source);
+        put_address(where, page.address);
+    }
+    print_rows(std::move(page.body), json, std::move(where));
     return kExitOk;
 }
 

@@ -1,12 +1,15 @@
 // save: every module of the pages, downloaded into the output folder, with
 // the manifest beside them.
 #include <csignal>
+#include <ctime>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "archived_module.h"
 #include "commands.h"
 #include "extract.h"
 #include "fetch.h"
@@ -15,17 +18,12 @@
 #include "json_out.h"
 #include "json_print.h"
 #include "output_folder.h"
+#include "page_source.h"
 #include "query.h"
 #include "save_options.h"
 #include "save_progress.h"
 #include "save_run.h"
 #include "text.h"
-
-#ifdef _WIN32
-#include "transport_wininet.h"
-#else
-#include "transport_curl.h"
-#endif
 
 namespace qz::cli {
 using namespace save;
@@ -101,28 +99,48 @@ int save_command(int argc, char** argv)
             return usage("cannot read the page " + path);
         add_page_modules(modules, addresses_of(std::move(body)), "", path);
     }
-    if (!options.accounts.empty()) {
-#ifdef _WIN32
-        WinInetTransport transport;
-#else
-        CurlTransport transport;
-#endif
-        for (const auto& account : options.accounts) {
-            Text address = query_address(account);
-            ByteSet body = fetch_page(address.view(), transport);
-            if (body.empty()) {
-                std::fprintf(stderr, "qzflash-cli: account %s: the page could not be fetched (or is empty)\n",
-                             account.c_str());
-                status = kExitFailed;
-            }
-            add_page_modules(modules, addresses_of(std::move(body)), account, std::string(address.view()));
+    // A module's capture is the one nearest its page's date: --at, the
+    // capture's own for an archived page, or now for a live one.
+    const std::string now = archive::timestamp_at(static_cast<std::int64_t>(std::time(nullptr)));
+    auto date_modules = [&](const std::string& date) {
+        for (auto& m : modules)
+            if (m.page_date.empty())
+                m.page_date = options.archive.at.value_or(date);
+    };
+    date_modules(now);
+    PageFinder finder(options.archive);
+    nlohmann::json pages = nlohmann::json::array();
+    for (const auto& account : options.accounts) {
+        FoundPage page = finder.find(account);
+        if (!page.failure.empty()) {
+            std::fprintf(stderr, "qzflash-cli: account %s: %s\n", account.c_str(), page.failure.c_str());
+            status = kExitFailed;
+        } else if (page.body.empty()) {
+            std::fprintf(stderr, "qzflash-cli: account %s: the page could not be fetched (or is empty)\n",
+                         account.c_str());
+            status = kExitFailed;
+        } else if (page.source.archived) {
+            std::fprintf(stderr, "qzflash-cli: account %s: the modules of the archived page of %s (%s)\n",
+                         account.c_str(), archive::iso_of(page.source.timestamp).c_str(), page.source.capture.c_str());
         }
+        nlohmann::json where = source_json(page.source);
+        where["account"] = account;
+        put_address(where, page.address);
+        pages.push_back(std::move(where));
+        add_page_modules(modules, addresses_of(std::move(page.body)), account,
+                         page.source.archived ? page.source.capture : page.address);
+        date_modules(page.source.archived ? page.source.timestamp : now);
     }
+    std::optional<archive::ArchivedModules> from_archive;
+    if (options.archive.use != ArchiveUse::off)
+        from_archive.emplace(finder.client());
 
     SaveProgress progress(options.quiet, modules.size());
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
-    const SaveOutcome outcome = save_modules(*folder, modules, options, progress, g_stop);
+    const SaveOutcome outcome =
+        save_modules(*folder, modules, options, progress, g_stop, from_archive ? &*from_archive : nullptr,
+                     options.archive.use == ArchiveUse::only ? ArchiveTurn::all : ArchiveTurn::gone_only);
     progress.finish();
     if (!outcome.manifest_kept_as.empty())
         std::fprintf(stderr, "qzflash-cli: %s could not be read; kept as %s\n", kManifestName,
@@ -142,7 +160,7 @@ int save_command(int argc, char** argv)
             run.push_back(module_json(m));
     }
     if (options.json)
-        print_json({{"modules", std::move(run)}});
+        print_json({{"pages", std::move(pages)}, {"modules", std::move(run)}});
     if (g_stop)
         return 130;
     return status;

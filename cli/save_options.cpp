@@ -45,6 +45,11 @@ std::optional<SaveOptions> parse_save_options(int argc, char** argv, std::string
 {
     SaveOptions options;
     for (int i = 0; i < argc; ++i) {
+        if (take_archive_option(argc, argv, i, options.archive, problem)) {
+            if (!problem.empty())
+                return std::nullopt;
+            continue;
+        }
         std::string arg = argv[i];
         auto value = [&]() -> const char* {
             if (i + 1 >= argc) {

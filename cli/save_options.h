@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_options.h"
 #include "save_plan.h"
 
 namespace qz::cli {
@@ -15,6 +16,7 @@ struct SaveOptions : save::FetchSettings {
     bool json = false;
     std::vector<std::string> accounts;
     std::vector<std::string> page_files;
+    ArchiveOptions archive;
 };
 
 // Parses the arguments after "save"; nullopt with `problem` set on a usage

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "capture.h"
 #include "gbk_text.h"
 
 #ifdef _WIN32
@@ -41,9 +42,12 @@ void SaveProgress::module_done(const save::Module& module)
         return;
     }
     std::string address = save::utf8_from_gbk(module.address);
+    const std::string from = module.result.archived_at.empty()
+                                 ? ""
+                                 : ", the archive's capture of " + archive::iso_of(module.result.archived_at);
     if (module.result.done)
-        std::fprintf(stderr, "%s %s -> %s (%llu bytes)\n", module.result.already ? "kept" : "saved", address.c_str(),
-                     module.result.file.c_str(), static_cast<unsigned long long>(module.result.length));
+        std::fprintf(stderr, "%s %s -> %s (%llu bytes%s)\n", module.result.already ? "kept" : "saved", address.c_str(),
+                     module.result.file.c_str(), static_cast<unsigned long long>(module.result.length), from.c_str());
     else
         std::fprintf(stderr, "failed %s: %s\n", address.c_str(), module.result.failure.c_str());
 }

@@ -257,6 +257,9 @@ void fetch_modules(const std::vector<Module*>& modules, const FetchSettings& opt
         if (m.result.attempts > 1)
             why += " (after " + std::to_string(m.result.attempts) + " attempts)";
         fail(m, why);
+        m.result.gone = code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_CONNECT ||
+                        code == CURLE_OPERATION_TIMEDOUT || (code == CURLE_OK && (status == 404 || status == 410)) ||
+                        (code == CURLE_OK && status >= 500);
         finish(m);
     };
 

@@ -45,6 +45,7 @@ struct Attempt {
     long status = 0;
     std::uint64_t bytes = 0;
     std::string sha256;
+    bool gone = false;  // as ModuleResult::gone says
 };
 
 bool transient_error(DWORD code)
@@ -83,6 +84,8 @@ Attempt fetch_once(HINTERNET session, const std::string& url, PartFile& part, co
         DWORD code = GetLastError();
         a.why = internet_message(code);
         a.retry = transient_error(code);
+        a.gone = code == ERROR_INTERNET_NAME_NOT_RESOLVED || code == ERROR_INTERNET_CANNOT_CONNECT ||
+                 code == ERROR_INTERNET_TIMEOUT;
         return a;
     }
     DWORD status = 0, size = sizeof status;
@@ -91,6 +94,7 @@ Attempt fetch_once(HINTERNET session, const std::string& url, PartFile& part, co
     if (status < 200 || status > 299) {
         a.why = "HTTP status " + std::to_string(status);
         a.retry = status >= 500;
+        a.gone = status == 404 || status == 410 || status >= 500;
         return a;
     }
     char length_text[32] = {};
@@ -236,6 +240,7 @@ void fetch_modules(const std::vector<Module*>& modules, const FetchSettings& opt
         m->result.fetched = utc_now();
         if (!a.why.empty()) {
             m->result.failure = a.why;
+            m->result.gone = a.gone;
             if (m->result.attempts > 1)
                 m->result.failure += " (after " + std::to_string(m->result.attempts) + " attempts)";
         } else {

@@ -32,7 +32,7 @@ void add_page_modules(std::vector<Module>& modules, const std::vector<std::strin
     for (const auto& address : addresses) {
         auto it = std::find_if(modules.begin(), modules.end(), [&](const Module& m) { return m.address == address; });
         if (it == modules.end()) {
-            modules.push_back({address, save_name(address), {}, {}, {}});
+            modules.push_back({address, save_name(address), {}, {}, {}, {}});
             it = modules.end() - 1;
         }
         if (!account.empty())
@@ -54,6 +54,10 @@ nlohmann::json module_json(const Module& module)
         entry["length"] = r.length;
         entry["sha256"] = r.sha256;
         entry["fetched"] = r.fetched;
+        entry["source"] =
+            r.archived_at.empty()
+                ? nlohmann::json{{"from", "live"}}
+                : nlohmann::json{{"from", "archive"}, {"timestamp", r.archived_at}, {"capture", r.capture}};
         if (r.movie.header)
             entry["header"] = header_json(*r.movie.header);
         else

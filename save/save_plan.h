@@ -36,13 +36,21 @@ struct ModuleResult {
     std::string fetched;  // UTC, ISO 8601
     MovieReading movie;
     int attempts = 0;
+    // The live host is gone for it: no such host, no connection, a time-out,
+    // 404 or 410, or 5xx after the retries. Only these go to the archive.
+    bool gone = false;
+    // Where the bytes came from when not from the live host: the archive's
+    // capture of this time (14 digits), at its id_ address.
+    std::string archived_at;
+    std::string capture;
 };
 
 struct Module {
     std::string address;  // GBK bytes as extracted
     std::string name;     // save_name(address)
     std::vector<std::string> accounts;
-    std::vector<std::string> pages;  // query addresses or page files
+    std::vector<std::string> pages;  // query addresses, page files or the captures of pages
+    std::string page_date;           // 14 digits: the archive's capture nearest this is taken
     ModuleResult result;
 };
 

@@ -3,14 +3,73 @@
 
 #include <nlohmann/json.hpp>
 
+#include "digest.h"
 #include "json_out.h"
 #include "module_fetch.h"
 #include "movie_file.h"
 
 namespace qz::save {
+namespace {
+
+// The module from the archive into its file, through a part file as a live
+// one; a failure keeps the live failure beside the archive's.
+void save_archived(OutputFolder& folder, Module& m, ModuleArchive& archive, const FetchSettings& settings)
+{
+    const std::string live = m.result.failure;
+    auto failed = [&](const std::string& why) {
+        m.result.done = false;
+        m.result.failure = live.empty() ? "archive: " + why : live + "; archive: " + why;
+        m.result.fetched = utc_now();
+    };
+    ArchivedBytes got = archive.fetch(m);
+    if (!got.failure.empty())
+        return failed(got.failure);
+    if (got.body.size() > settings.max_size)
+        return failed("larger than --max-size (" + std::to_string(settings.max_size) + " bytes); not kept");
+    std::string error, final_name;
+    std::optional<PartFile> part = folder.create_part(m.name, error);
+    if (!part)
+        return failed(error);
+    if (!part->write(got.body.data(), got.body.size()))
+        return failed("cannot write the file (is the disk full?)");
+    const std::string sha = hex_of(sha256(got.body));
+    auto commit = folder.commit(std::move(*part), m.name, got.body.size(), sha, final_name, error);
+    if (commit == OutputFolder::Commit::failed)
+        return failed(error);
+    m.result.done = true;
+    m.result.already = commit == OutputFolder::Commit::already_there;
+    m.result.failure.clear();
+    m.result.status = 200;
+    m.result.file = final_name;
+    m.result.length = got.body.size();
+    m.result.sha256 = sha;
+    m.result.fetched = utc_now();
+    m.result.archived_at = got.timestamp;
+    m.result.capture = got.capture;
+    m.result.movie = read_movie_file(folder.path_of(final_name));
+}
+
+// Holds back the live fetch's word on modules the archive may still give,
+// so that a listener hears of each module once, when it is finished.
+class HeldBack final : public SaveListener {
+public:
+    HeldBack(SaveListener& inner, bool hold_gone) : inner_(inner), hold_gone_(hold_gone) {}
+    void bytes(std::uint64_t count) override { inner_.bytes(count); }
+    void module_done(const Module& module) override
+    {
+        if (!(hold_gone_ && !module.result.done && module.result.gone))
+            inner_.module_done(module);
+    }
+
+private:
+    SaveListener& inner_;  // not owned
+    bool hold_gone_;
+};
+
+}  // namespace
 
 SaveOutcome save_modules(OutputFolder& folder, std::vector<Module>& modules, const FetchSettings& settings,
-                         SaveListener& listener, const StopToken& stop)
+                         SaveListener& listener, const StopToken& stop, ModuleArchive* archive, ArchiveTurn turn)
 {
     SaveOutcome outcome;
     std::string error;
@@ -44,7 +103,24 @@ SaveOutcome save_modules(OutputFolder& folder, std::vector<Module>& modules, con
         }
     }
 
-    fetch_modules(to_fetch, settings, folder, listener, stop);
+    if (!archive || turn == ArchiveTurn::gone_only) {
+        HeldBack held(listener, archive != nullptr);
+        fetch_modules(to_fetch, settings, folder, held, stop);
+    }
+    if (archive) {
+        for (Module* m : to_fetch) {
+            if (m->result.done || (turn == ArchiveTurn::gone_only && !m->result.gone))
+                continue;
+            if (stop) {
+                m->result.failure = "interrupted";
+                continue;
+            }
+            save_archived(folder, *m, *archive, settings);
+            if (m->result.done)
+                listener.bytes(m->result.length);
+            listener.module_done(*m);
+        }
+    }
 
     manifest = merged_manifest(std::move(manifest), modules);
     if (!folder.write_atomically(kManifestName, manifest.dump(2, ' ', false, nlohmann::json::error_handler_t::replace),

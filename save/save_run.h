@@ -28,6 +28,28 @@ public:
 using StopToken = std::atomic<bool>;
 static_assert(StopToken::is_always_lock_free, "a signal handler sets it");
 
+// One module's bytes from a web archive.
+struct ArchivedBytes {
+    std::string failure;  // one line; empty when the bytes came
+    std::string body;
+    std::string timestamp;  // of the capture, 14 digits
+    std::string capture;    // its id_ address
+};
+
+// Where modules come from when their live host is gone.
+class ModuleArchive {
+public:
+    virtual ~ModuleArchive() = default;
+    // The bytes of the module's capture nearest `module.page_date`.
+    virtual ArchivedBytes fetch(const Module& module) = 0;
+};
+
+// Which modules the archive gives.
+enum class ArchiveTurn {
+    gone_only,  // those whose live host is gone for them
+    all,        // every one, none asked of its live host
+};
+
 // How a run ended, beyond each module's own result.
 struct SaveOutcome {
     std::string manifest_kept_as;  // an unreadable manifest, kept aside under this name; empty when none
@@ -36,9 +58,11 @@ struct SaveOutcome {
 
 // Saves `modules` into `folder`, filling in each one's result. A module whose
 // file the manifest there names with the same length and digest is kept as
-// it is; the others are fetched. Then the manifest, merged with the one
-// there, is written through a part file.
+// it is; the others are fetched, from `archive` too when given, as `turn`
+// says. Then the manifest, merged with the one there, is written through a
+// part file.
 SaveOutcome save_modules(OutputFolder& folder, std::vector<Module>& modules, const FetchSettings& settings,
-                         SaveListener& listener, const StopToken& stop);
+                         SaveListener& listener, const StopToken& stop, ModuleArchive* archive = nullptr,
+                         ArchiveTurn turn = ArchiveTurn::gone_only);
 
 }  // namespace qz::save

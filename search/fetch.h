@@ -55,6 +55,9 @@ public:
     virtual bool read(void* buffer, std::size_t size, std::size_t& got) = 0;
     virtual void close_request() = 0;
     virtual void close_connection() = 0;
+    // The HTTP status of the last fetch's answer, kept after it is closed;
+    // 0 when none came or the transport does not say.
+    virtual long last_status() const { return 0; }
 };
 
 // The Content-Length text read as a decimal integer: leading white space,

@@ -271,6 +271,14 @@ void CurlTransport::close_request()
     spill_at_ = 0;
 }
 
+long CurlTransport::last_status() const
+{
+    long status = 0;
+    if (easy_)
+        curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
 void CurlTransport::close_connection()
 {
     // libcurl keeps or closes the connection itself; HTTP/1.0 closes it.

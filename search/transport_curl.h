@@ -44,6 +44,7 @@ public:
     bool read(void* buffer, std::size_t size, std::size_t& got) override;
     void close_request() override;
     void close_connection() override;
+    long last_status() const override;
     void close_session();
 
 private:

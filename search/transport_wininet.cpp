@@ -92,6 +92,7 @@ void WinInetTransport::set_proxy_options()
 
 bool WinInetTransport::open_request(const char* object)
 {
+    status_ = 0;
     const char* accept[] = {"*/*", nullptr};
     request_.reset(HttpOpenRequestA(connection_.get(), "GET", object, "HTTP/1.0", nullptr, accept,
                                     INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
@@ -101,7 +102,12 @@ bool WinInetTransport::open_request(const char* object)
 bool WinInetTransport::send_request()
 {
     static const char headers[] = "Accept: */*\r\n\r\n";
-    return HttpSendRequestA(request_.get(), headers, sizeof headers - 1, nullptr, 0) != FALSE;
+    if (!HttpSendRequestA(request_.get(), headers, sizeof headers - 1, nullptr, 0))
+        return false;
+    DWORD status = 0, size = sizeof status;
+    if (HttpQueryInfoA(request_.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
+        status_ = static_cast<long>(status);
+    return true;
 }
 
 std::optional<std::string> WinInetTransport::content_length()

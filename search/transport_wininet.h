@@ -27,9 +27,11 @@ public:
     bool read(void* buffer, std::size_t size, std::size_t& got) override;
     void close_request() override { request_.reset(); }
     void close_connection() override { connection_.reset(); }
+    long last_status() const override { return status_; }
     void close_session() { session_.reset(); }
 
 private:
+    long status_ = 0;
     InternetHandle session_;
     InternetHandle connection_;
     InternetHandle request_;

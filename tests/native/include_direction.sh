@@ -4,7 +4,7 @@
 set -eu
 cd "$(dirname "$0")/../.."
 upper=$(ls app/*.h cli/*.h | sed 's#.*/##' | paste -sd'|' -)
-found=$(grep -nE "#include \"($upper)\"" actions/* search/* skin/* skinlib/* save/* preview/* 2>/dev/null || true)
+found=$(grep -nE "#include \"($upper)\"" actions/* archive/* search/* skin/* skinlib/* save/* preview/* 2>/dev/null || true)
 if [ -n "$found" ]; then
     echo "an include runs upward, into app/ or cli/:"
     echo "$found"

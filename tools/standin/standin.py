@@ -35,6 +35,9 @@ Scripted answers:
                                                     Location: the ordinary page
                                                     (uin=608317)
     redirectloop      302     right                 the same, Location: itself
+    900...            404     right                 a page without modules: a
+                                                    service gone (tools/standin/
+                                                    archive.py has its captures)
     (anything else)   200     right                 the default page: one
                                                     address naming no account
 
@@ -329,6 +332,9 @@ def answer(conn, account):
         return plain(module_page([b"/modules/bench/%d.swf" % i for i in range(200)]))
     if account == b"preview":
         return plain(module_page(PREVIEW_ROWS))
+
+    if account and account.startswith(b"900"):
+        return plain(b"<html><body>Not Found</body></html>", 404)
 
     if account in (b"608317", b"page"):
         plain(ORDINARY_PAGE)

@@ -1,0 +1,103 @@
+// The web archive client: capture lists and captures' bytes over a small
+// HTTP interface, politely: one program named in the User-Agent, a pace
+// between requests, 429 and 503 waited out, each list asked once per run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+
+namespace qz::archive {
+
+// One answer, as the transport got it; it follows no redirect itself.
+struct HttpAnswer {
+    std::string failure;  // why no answer came (no host, no connection, TLS, time-out); empty when one did
+    long status = 0;
+    std::string location;     // Location
+    std::string retry_after;  // Retry-After
+    std::string memento_datetime;
+    std::string body;
+    bool too_big = false;  // the body went past the limit and was cut there
+};
+
+// The HTTP client beneath the archive client: one GET, nothing followed.
+class ArchiveHttp {
+public:
+    virtual ~ArchiveHttp() = default;
+    // The answer to a GET of `url`, its body read up to `limit` bytes.
+    virtual HttpAnswer get(const std::string& url, std::uint64_t limit) = 0;
+};
+
+// Time as the client sees it; tests give it a clock of their own.
+struct Clock {
+    std::function<double()> now;         // seconds, monotonic
+    std::function<void(double)> sleep;   // waits that many seconds
+    std::function<std::int64_t()> wall;  // seconds since 1970, UTC
+};
+Clock system_clock();
+
+struct ArchiveSettings {
+    std::string archive = kDefaultArchive;  // no trailing "/"
+    double rate = 1;                        // requests a second; 0: no limit
+    int busy_retries = 3;                   // 429 and 503 waited out this often
+    double longest_wait = 120;              // a longer Retry-After is a failure now
+    double default_wait = 10;               // a 429 or 503 without a usable Retry-After
+    int most_redirects = 10;
+    std::uint64_t max_size = std::uint64_t(256) << 20;
+    std::size_t max_list_bytes = kMostListBytes;
+};
+
+// Retry-After in seconds from `now` (seconds since 1970): a number of
+// seconds or an HTTP date; nullopt for anything else.
+std::optional<double> retry_after_seconds(const std::string& retry_after, std::int64_t now);
+
+// The User-Agent: the program and its version.
+std::string user_agent();
+
+struct CaptureList {
+    std::vector<Capture> captures;
+    std::string failure;  // one line; empty when the list was read
+};
+
+struct CaptureBytes {
+    std::string failure;  // one line; empty when the bytes came
+    std::string body;
+    std::string timestamp;  // of the capture that answered (after the closest-capture redirect)
+    std::string original;
+    bool digest_checked = false;
+};
+
+class ArchiveClient {
+public:
+    ArchiveClient(ArchiveHttp& http, ArchiveSettings settings, Clock clock = system_clock());
+
+    const ArchiveSettings& settings() const { return settings_; }
+
+    // The captures of `address` (of every address it begins, with `prefix`),
+    // asked of the archive once per client.
+    const CaptureList& captures(const std::string& address, bool prefix);
+
+    // The original bytes of the capture of `original` at `timestamp` (or the
+    // archive's closest one). A body whose length or SHA-1 differ from what a
+    // capture list of this client gave for that capture is refused.
+    CaptureBytes fetch(const std::string& timestamp, const std::string& original);
+
+private:
+    // One request at the client's pace, 429 and 503 waited out.
+    HttpAnswer paced_get(const std::string& url, std::uint64_t limit);
+    const Capture* listed(const std::string& timestamp, const std::string& original) const;
+
+    ArchiveHttp& http_;  // not owned
+    ArchiveSettings settings_;
+    Clock clock_;
+    std::optional<double> last_request_;
+    std::map<std::pair<std::string, bool>, CaptureList> lists_;
+};
+
+}  // namespace qz::archive

@@ -1,0 +1,110 @@
+// One GET of the archive over libcurl, redirects left to the client.
+#include "archive_http_curl.h"
+
+#include <cctype>
+#include <string_view>
+
+namespace qz::archive {
+namespace {
+
+struct Receiving {
+    HttpAnswer* answer;
+    std::uint64_t limit;
+};
+
+bool named(std::string_view line, std::string_view name)
+{
+    if (line.size() <= name.size() || line[name.size()] != ':')
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != name[i])
+            return false;
+    return true;
+}
+
+std::string value_of(std::string_view line)
+{
+    line.remove_prefix(line.find(':') + 1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+        line.remove_suffix(1);
+    return std::string(line);
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& answer = *static_cast<Receiving*>(user)->answer;
+    std::string_view line(data, size * count);
+    if (named(line, "location"))
+        answer.location = value_of(line);
+    else if (named(line, "retry-after"))
+        answer.retry_after = value_of(line);
+    else if (named(line, "memento-datetime"))
+        answer.memento_datetime = value_of(line);
+    return size * count;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& receiving = *static_cast<Receiving*>(user);
+    std::size_t n = size * count;
+    if (receiving.answer->body.size() + n > receiving.limit) {
+        receiving.answer->too_big = true;
+        return 0;
+    }
+    receiving.answer->body.append(data, n);
+    return n;
+}
+
+}  // namespace
+
+CurlArchiveHttp::CurlArchiveHttp()
+{
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (initialised)
+        easy_.reset(curl_easy_init());
+}
+
+HttpAnswer CurlArchiveHttp::get(const std::string& url, std::uint64_t limit)
+{
+    HttpAnswer answer;
+    if (!easy_) {
+        answer.failure = "libcurl could not be started";
+        return answer;
+    }
+    CURL* e = easy_.get();
+    curl_easy_reset(e);
+    Receiving receiving{&answer, limit};
+    char error[CURL_ERROR_SIZE] = "";
+    const std::string agent = user_agent();
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_USERAGENT, agent.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 15L);
+    // A transfer that moves less than a byte a second for 30 s is stuck.
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 30L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &receiving);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &receiving);
+    CURLcode code = curl_easy_perform(e);
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &answer.status);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, nullptr);
+    if (code == CURLE_WRITE_ERROR && answer.too_big)
+        return answer;
+    if (code != CURLE_OK) {
+        const std::string why = error[0] ? error : curl_easy_strerror(code);
+        answer.failure = code == CURLE_PEER_FAILED_VERIFICATION
+                             ? "the archive's certificate is not trusted (" + why + ")"
+                             : "the archive could not be reached: " + why;
+        answer.body.clear();
+    }
+    return answer;
+}
+
+}  // namespace qz::archive

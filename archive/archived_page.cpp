@@ -1,0 +1,47 @@
+// The account's page from its captures, best first.
+#include "archived_page.h"
+
+#include <algorithm>
+
+namespace qz::archive {
+
+ArchivedPage archived_page(ArchiveClient& client, const std::string& query_prefix, const std::string& account,
+                           const std::optional<std::string>& at,
+                           const std::function<bool(std::string_view body)>& lists_modules)
+{
+    ArchivedPage page;
+    const CaptureList& list = client.captures(query_prefix, true);
+    if (!list.failure.empty()) {
+        page.failure = list.failure;
+        return page;
+    }
+    std::vector<Capture> mine = captures_of_account(list.captures, account);
+    std::vector<std::size_t> order = preferred_order(mine, at);
+    if (order.empty()) {
+        page.failure = "the archive holds no capture of the account's page";
+        return page;
+    }
+    std::string last_failure;
+    int tried = 0;
+    for (std::size_t index : order) {
+        if (tried++ == kMostPageTries)
+            break;
+        CaptureBytes bytes = client.fetch(mine[index].timestamp, mine[index].original);
+        if (!bytes.failure.empty()) {
+            last_failure = bytes.failure;
+            continue;
+        }
+        if (lists_modules(bytes.body)) {
+            page.body = std::move(bytes.body);
+            page.timestamp = bytes.timestamp;
+            page.original = bytes.original;
+            return page;
+        }
+        last_failure = "no capture tried lists any module";
+    }
+    page.failure = std::to_string(std::min<std::size_t>(order.size(), kMostPageTries)) + " of " +
+                   std::to_string(order.size()) + " captures of the page tried: " + last_failure;
+    return page;
+}
+
+}  // namespace qz::archive

@@ -1,0 +1,32 @@
+// An account's page from the archive: the newest capture that lists modules,
+// or the one nearest a given time.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "archive_client.h"
+
+namespace qz::archive {
+
+// Captures fetched at most before the search gives up: each costs a
+// request, a second apart by default.
+inline constexpr int kMostPageTries = 5;
+
+struct ArchivedPage {
+    std::string failure;  // one line; empty when a page came
+    std::string body;
+    std::string timestamp;  // of the capture
+    std::string original;   // the page's address as captured
+};
+
+// The captures of every address that begins with `query_prefix` (the query
+// address up to and with the account), those of `account` alone, tried in
+// preferred_order until one whose body `lists_modules`.
+ArchivedPage archived_page(ArchiveClient& client, const std::string& query_prefix, const std::string& account,
+                           const std::optional<std::string>& at,
+                           const std::function<bool(std::string_view body)>& lists_modules);
+
+}  // namespace qz::archive

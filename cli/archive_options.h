@@ -1,0 +1,34 @@
+// The archive's options, shared by captures, search and save.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "capture.h"
+
+namespace qz::cli {
+
+enum class ArchiveUse {
+    off,       // the live service and hosts only
+    fallback,  // the archive where they give nothing
+    only,      // the archive alone
+};
+
+struct ArchiveOptions {
+    ArchiveUse use = ArchiveUse::off;
+    std::string archive = archive::kDefaultArchive;
+    double rate = 1;                // requests a second; 0: no limit
+    std::optional<std::string> at;  // 14 digits
+};
+
+// Takes argv[i], and its value, when it is one of
+//   --archive [URL]   the archive (fallback), at URL when the next argument
+//                     is an http:// or https:// address
+//   --archive=fallback|only|URL
+//   --archive-rate R  requests a second to the archive; 0: no limit
+//   --at YYYYMMDD[hhmmss]  the date to come nearest; implies --archive
+// and returns true, leaving i on the last argument taken; false for any
+// other argument. `problem` is set on a usage error (true returned).
+bool take_archive_option(int argc, char** argv, int& i, ArchiveOptions& options, std::string& problem);
+
+}  // namespace qz::cli

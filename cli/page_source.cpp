@@ -1,0 +1,95 @@
+// The page of an account, live or archived.
+#include "page_source.h"
+
+#include "archive_http.h"
+#include "archived_page.h"
+#include "extract.h"
+#include "query.h"
+
+#ifdef _WIN32
+#include "transport_wininet.h"
+#else
+#include "transport_curl.h"
+#endif
+
+namespace qz::cli {
+namespace {
+
+class RowCount final : public ResultRows {
+public:
+    int rows = 0;
+    int row_count() override { return rows; }
+    int insert_row(int index, const char*) override { return index == rows ? rows++ : -1; }
+    void set_cell(int, int, const char*) override {}
+};
+
+}  // namespace
+
+std::string account_query_prefix(const std::string& account) { return std::string(kAddressPrefix) + account; }
+
+bool lists_modules(std::string_view page)
+{
+    // The extraction reads up to the first zero byte, as the window does.
+    page = page.substr(0, page.find('\0'));
+    RowCount count;
+    extract_modules(page, count);
+    return count.rows != 0;
+}
+
+nlohmann::json source_json(const Source& source)
+{
+    if (!source.archived)
+        return {{"from", "live"}};
+    return {{"from", "archive"},
+            {"timestamp", source.timestamp},
+            {"time", archive::iso_of(source.timestamp)},
+            {"capture", source.capture}};
+}
+
+PageFinder::PageFinder(const ArchiveOptions& options)
+    : options_(options),
+#ifdef _WIN32
+      live_(std::make_unique<WinInetTransport>()),
+#else
+      live_(std::make_unique<CurlTransport>()),
+#endif
+      http_(std::make_unique<archive::PlatformArchiveHttp>()),
+      client_(std::make_unique<archive::ArchiveClient>(*http_, archive::ArchiveSettings{options.archive, options.rate}))
+{}
+
+PageFinder::~PageFinder() = default;
+
+FoundPage PageFinder::find(const std::string& account)
+{
+    FoundPage page;
+    Text address = query_address(account);
+    page.address = std::string(address.view());
+    std::string live_said;
+    if (options_.use != ArchiveUse::only) {
+        page.body = fetch_page(address.view(), *live_);
+        // An error page may name a module too; it is no page of the account.
+        const long status = live_->last_status();
+        const bool error_status = status >= 400;
+        if (options_.use == ArchiveUse::off || (!error_status && lists_modules(page.body.view())))
+            return page;
+        live_said = error_status        ? "the live service answered " + std::to_string(status)
+                    : page.body.empty() ? "the live page could not be fetched"
+                                        : "the live page lists no modules";
+    }
+    archive::ArchivedPage archived =
+        archive::archived_page(*client_, account_query_prefix(account), account, options_.at,
+                               [](std::string_view body) { return lists_modules(body); });
+    if (!archived.failure.empty()) {
+        page.failure =
+            (live_said.empty() ? "" : live_said + ", and ") + client_->settings().archive + ": " + archived.failure;
+        return page;
+    }
+    page.body = ByteSet();
+    page.body.append(archived.body.data(), archived.body.size());
+    page.address = archived.original;
+    page.source = {true, archived.timestamp,
+                   archive::capture_address(client_->settings().archive, archived.timestamp, archived.original)};
+    return page;
+}
+
+}  // namespace qz::cli

@@ -1,0 +1,57 @@
+// An account's page for search and save: live, or from the archive where the
+// live service gives none, as the archive options say.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "archive_client.h"
+#include "archive_options.h"
+#include "fetch.h"
+#include "text.h"
+
+namespace qz::cli {
+
+// The query address up to and with the account: the prefix its page was
+// captured under, whatever its other parameters.
+std::string account_query_prefix(const std::string& account);
+
+// Where a page's or a module's bytes came from.
+struct Source {
+    bool archived = false;
+    std::string timestamp;  // of the capture
+    std::string capture;    // the capture's id_ address
+};
+nlohmann::json source_json(const Source& source);
+
+struct FoundPage {
+    ByteSet body;
+    std::string address;  // the live query address, or the captured one
+    Source source;
+    std::string failure;  // one line when neither gave a page listing modules
+};
+
+// The searches of one run: one live transport and one archive client.
+class PageFinder {
+public:
+    explicit PageFinder(const ArchiveOptions& options);
+    ~PageFinder();
+    PageFinder(const PageFinder&) = delete;
+    PageFinder& operator=(const PageFinder&) = delete;
+
+    FoundPage find(const std::string& account);
+    archive::ArchiveClient& client() { return *client_; }
+
+private:
+    const ArchiveOptions& options_;  // not owned
+    std::unique_ptr<PageTransport> live_;
+    std::unique_ptr<archive::ArchiveHttp> http_;
+    std::unique_ptr<archive::ArchiveClient> client_;
+};
+
+// Whether a page lists any module.
+bool lists_modules(std::string_view page);
+
+}  // namespace qz::cli

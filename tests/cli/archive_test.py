@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""qzflash-cli against the stand-in web archive (tools/standin/archive.py),
+inside the sandbox (tools/sandbox/run --linux, or --shell with "wine PROG"
+for the Windows build): captures, search and save falling back to the
+archive, each fault with its one line and exit status, and a certificate of
+an unknown CA refused.
+
+    archive_test.py PROG...      (PROG may be several words: wine qzflash-cli.exe)
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "..", "tools", "standin"))
+sys.path.insert(0, os.path.join(here, "..", "common"))
+import archive  # noqa: E402
+from checking import check, finish  # noqa: E402
+
+cli = sys.argv[1:]
+GONE = archive.GONE
+FAST = ["--archive-rate", "0"]
+
+
+def run(*args):
+    p = subprocess.run(cli + list(args), capture_output=True, timeout=240)
+    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace").replace("\r", "")
+
+
+def one_line(stderr, has):
+    lines = [line for line in stderr.splitlines() if line]
+    return len(lines) == 1 and has in lines[0]
+
+
+# ---- captures
+rc, out, err = run("captures", archive.ACCOUNT)
+check("captures of an account: its own three, not its neighbour's", (0, ["20070101000000", "20080301000000",
+      "20090101000000"]), (rc, [line.split("\t")[0] for line in out.splitlines()]))
+rc, out, err = run("captures", "--json", GONE + archive.ARCHIVED[0])
+doc = json.loads(out) if rc == 0 else {}
+check("captures of an address as JSON", (0, False, ["20050101000000", "20080305000000", "20120101000000"],
+      "https://web.archive.org/web/20050101000000id_/" + GONE + archive.ARCHIVED[0]),
+      (rc, doc.get("prefix"), [c["timestamp"] for c in doc.get("captures", [])],
+       doc.get("captures", [{}])[0].get("capture")))
+
+# ---- each fault of the archive: one line, status 1
+faults = [
+    (["captures", GONE + "/faults/html.swf"], "HTML"),
+    (["captures", GONE + "/faults/malformed.swf"], "not a JSON array"),
+    (["captures", GONE + "/faults/empty.swf"], "empty"),
+    (["captures", GONE + "/faults/huge.swf"], "longer than 8 MiB"),
+    (["captures", "--archive", "https://web.archive.org:8443", archive.ACCOUNT], "certificate is not trusted"),
+    (["captures", "--archive", "https://web.archive.org:4444", archive.ACCOUNT], "could not be reached"),
+    (["search", "--archive=only", "608317"], "no capture of the account's page"),
+    # The live error page names a module, but it is no page of the account.
+    (["search", "--archive", "404"], "the live service answered 404, and https://web.archive.org: the archive "
+     "holds no capture"),
+]
+for args, has in faults:
+    rc, out, err = run(*args)
+    check("fault: " + " ".join(args[1:]), (1, True, ""), (rc, one_line(err, has), out))
+
+for args in (["search", "--archive=sometimes", "1"], ["search", "--at", "2008", "1"],
+             ["save", "--archive-rate", "fast", "1"], ["captures"]):
+    rc, out, err = run(*args)
+    check("usage: " + " ".join(args), 2, rc)
+
+# ---- search
+ROWS = "".join("%d\t%s%s\n" % (i + 1, GONE, p) for i, p in enumerate(archive.ARCHIVED))
+rc, out, err = run("search", archive.ACCOUNT)
+check("search without --archive: the live page's no rows", (0, ""), (rc, out))
+rc, out, err = run("search", "--archive", archive.ACCOUNT)
+check("search --archive: the newest capture that lists modules", (0, ROWS, True),
+      (rc, out, one_line(err, "archived page of 2008-03-01T00:00:00Z")))
+rc, out, err = run("search", "--archive", "--json", "--at", "20070601", archive.ACCOUNT)
+doc = json.loads(out) if rc == 0 else {}
+check("search --at: the capture nearest the date, said in --json",
+      (0, "archive", "20070101000000", [GONE + p for p in archive.OLDER]),
+      (rc, doc.get("page", {}).get("from"), doc.get("page", {}).get("timestamp"),
+       [r["address"] for r in doc.get("rows", [])]))
+rc, out, err = run("search", "--archive", "--json", "608317")
+doc = json.loads(out) if rc == 0 else {}
+check("search --archive of a live page with modules: live", (0, "live", 3),
+      (rc, doc.get("page", {}).get("from"), len(doc.get("rows", []))))
+
+# ---- save
+with tempfile.TemporaryDirectory() as tmp:
+    out_dir = os.path.join(tmp, "account")
+    rc, out, err = run("save", "--quiet", "--archive", "--json", "--out", out_dir, archive.ACCOUNT)
+    doc = json.loads(out) if rc == 0 else {"modules": [], "pages": []}
+    got = {m["address"]: (m.get("source", {}).get("timestamp"), m.get("file")) for m in doc["modules"]}
+    check("save --archive: the archived page's modules from their captures nearest its date",
+          (0, {GONE + p: ("20080305000000", "gone.qzflash.example" + p) for p in archive.ARCHIVED}), (rc, got))
+    check("save --archive: the page's source", ("archive", "20080301000000"),
+          (doc["pages"][0].get("from") if doc["pages"] else None,
+           doc["pages"][0].get("timestamp") if doc["pages"] else None))
+    for p in archive.ARCHIVED:
+        path = os.path.join(out_dir, "gone.qzflash.example" + p)
+        check("saved bytes of " + p, archive.module_bytes(p),
+              open(path, "rb").read() if os.path.exists(path) else None)
+    with open(os.path.join(out_dir, "qzflash-manifest.json")) as f:
+        manifest = json.load(f)
+    check("the manifest says where the bytes came from",
+          {"from": "archive", "timestamp": "20080305000000",
+           "capture": "https://web.archive.org/web/20080305000000id_/" + GONE + archive.ARCHIVED[0]},
+          next(m for m in manifest["modules"].values() if m["address"] == GONE + archive.ARCHIVED[0])["source"])
+
+    # A page of live, gone and faulty modules: live first, the archive for
+    # those whose host is gone, one line for each that fails.
+    page = os.path.join(tmp, "page.html")
+    listed = ["http://qzflash.example/modules/ok/one.swf", GONE + archive.ARCHIVED[0],
+              "http://qzflash.example/modules/404.swf"] + [GONE + "/faults/%s.swf" % f for f in (
+                  "redirect", "errorpage", "digest", "loop", "busy", "busylong")]
+    with open(page, "wb") as f:
+        f.write(b"".join(b'<embed src="%s" />\n' % a.encode() for a in listed))
+    mixed = os.path.join(tmp, "mixed")
+    rc, out, err = run("save", "--quiet", "--json", "--rate", "0", "--retries", "0", "--archive", "--at",
+                       "20120601", "--out", mixed, "--page", page, *FAST)
+    doc = json.loads(out) if out.startswith("{") else {"modules": []}
+    results = {m["address"]: m for m in doc["modules"]}
+    expected = {
+        listed[0]: "live",
+        listed[1]: "20120101000000",
+        listed[2]: "no capture of it",
+        GONE + "/faults/redirect.swf": "redirect (status 301) to http://elsewhere.example/x.swf",
+        GONE + "/faults/errorpage.swf": "status 404",
+        GONE + "/faults/digest.swf": "do not match its digest",
+        GONE + "/faults/loop.swf": "loop",
+        GONE + "/faults/busy.swf": "20080101000000",
+        GONE + "/faults/busylong.swf": "3600 s",
+    }
+    for address, want in expected.items():
+        m = results.get(address, {})
+        said = m.get("source", {}).get("from") if want == "live" else (
+            m.get("source", {}).get("timestamp") if want.isdigit() else m.get("failure", ""))
+        check("mixed save: " + address, True, said is not None and want in said)
+    error_lines = [line for line in err.splitlines() if line]
+    check("mixed save: status 1, one line for each of the 6 failed modules", (1, 6), (rc, len(error_lines)))
+    left = sorted(os.path.relpath(os.path.join(r, n), mixed) for r, _, ns in os.walk(mixed) for n in ns)
+    check("mixed save: nothing under a final name but the saved modules and the manifest",
+          sorted(["qzflash.example/modules/ok/one.swf", "gone.qzflash.example/modules/archived/one.swf",
+                  "gone.qzflash.example/faults/busy.swf", "qzflash-manifest.json"]), left)
+
+log = open(os.environ["QZ_ARCHIVE_LOG"]).read().splitlines()
+check("every request names the program and its version", True,
+      bool(log) and all("qzflash/1.0.0 " in line for line in log))
+sys.exit(finish())

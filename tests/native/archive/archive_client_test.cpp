@@ -1,0 +1,318 @@
+// The archive client over a scripted HTTP client and clock: what it asks,
+// how often and when, and what it makes of each answer.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+#include "archive_client.h"
+#include "sha1.h"
+
+using namespace qz::archive;
+
+namespace {
+
+constexpr char kArchive[] = "https://arc";
+constexpr std::int64_t kWallStart = 1'800'000'000;
+
+// Answers each address from its own queue (the last answer repeats) and
+// records every request with the clock's time.
+class ScriptedHttp final : public ArchiveHttp {
+public:
+    std::map<std::string, std::deque<HttpAnswer>> script;
+    std::vector<std::pair<std::string, double>> asked;
+    double* now = nullptr;
+
+    HttpAnswer get(const std::string& url, std::uint64_t limit) override
+    {
+        asked.emplace_back(url, *now);
+        auto found = script.find(url);
+        if (found == script.end() || found->second.empty())
+            return {"no such host in the script", 0, "", "", "", "", false};
+        HttpAnswer answer = found->second.front();
+        if (found->second.size() > 1)
+            found->second.pop_front();
+        if (answer.body.size() > limit) {
+            answer.body.resize(limit);
+            answer.too_big = true;
+        }
+        return answer;
+    }
+};
+
+HttpAnswer ok(std::string body) { return {"", 200, "", "", "", std::move(body), false}; }
+HttpAnswer status(long code, std::string location = "", std::string retry_after = "")
+{
+    return {"", code, std::move(location), std::move(retry_after), "", "", false};
+}
+
+std::string digest_of(std::string_view body)
+{
+    auto sum = qz::save::sha1(body);
+    return base32_of(sum.data(), sum.size());
+}
+
+struct Fixture {
+    double now = 100;
+    std::vector<double> slept;
+    ScriptedHttp http;
+    ArchiveSettings settings;
+
+    Fixture()
+    {
+        http.now = &now;
+        settings.archive = std::string(kArchive) + "/";
+    }
+    ArchiveClient client()
+    {
+        Clock clock{[this] { return now; },
+                    [this](double s) {
+                        slept.push_back(s);
+                        now += s;
+                    },
+                    [this] { return kWallStart + static_cast<std::int64_t>(now); }};
+        return ArchiveClient(http, settings, clock);
+    }
+};
+
+std::string list_of(const std::string& address) { return capture_list_address(kArchive, address, false); }
+std::string bytes_of(const std::string& timestamp, const std::string& original)
+{
+    return capture_address(kArchive, timestamp, original);
+}
+
+}  // namespace
+
+TEST(ArchiveClient, UserAgentNamesTheProgramAndVersion)
+{
+    EXPECT_EQ(user_agent().rfind("qzflash/" QZ_VERSION, 0), 0u) << user_agent();
+}
+
+TEST(ArchiveClient, EachListIsAskedOncePerRun)
+{
+    Fixture f;
+    f.http.script[list_of("http://h/a.swf")] = {
+        ok(R"([["timestamp","original"],["20080501120000","http://h/a.swf"]])")};
+    auto client = f.client();
+    EXPECT_EQ(client.captures("http://h/a.swf", false).captures.size(), 1u);
+    EXPECT_EQ(client.captures("http://h/a.swf", false).captures.size(), 1u);
+    // A failure is remembered too: the archive is not asked again and again.
+    EXPECT_FALSE(client.captures("http://h/b.swf", false).failure.empty());
+    EXPECT_FALSE(client.captures("http://h/b.swf", false).failure.empty());
+    EXPECT_EQ(f.http.asked.size(), 2u);
+}
+
+TEST(ArchiveClient, ListFaultsAreOneLineEach)
+{
+    struct Case {
+        const char* name = nullptr;
+        HttpAnswer answer;
+        const char* failure_has = nullptr;
+    };
+    const Case cases[] = {
+        {"server error", status(500), "status 500"},
+        {"html", ok("<html>Wayback Machine</html>"), "HTML"},
+        {"empty", ok(""), "empty"},
+        {"huge", ok("[" + std::string(4096, ' ') + "]"), "longer than"},
+        {"down", {"the archive could not be reached: Connection refused", 0, "", "", "", "", false}, "reached"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.settings.max_list_bytes = 1024;
+        f.http.script[list_of("x")] = {c.answer};
+        auto client = f.client();
+        const CaptureList& list = client.captures("x", false);
+        EXPECT_NE(list.failure.find(c.failure_has), std::string::npos) << list.failure;
+        EXPECT_EQ(list.failure.find('\n'), std::string::npos);
+        EXPECT_TRUE(list.captures.empty());
+    }
+}
+
+TEST(ArchiveClient, RequestsKeepTheirPace)
+{
+    for (double rate : {1.0, 4.0, 0.0}) {
+        SCOPED_TRACE(rate);
+        Fixture f;
+        f.settings.rate = rate;
+        for (const char* a : {"a", "b", "c"})
+            f.http.script[list_of(a)] = {ok("[]")};
+        auto client = f.client();
+        client.captures("a", false);
+        f.now += 0.1;  // some work between requests counts towards the pause
+        client.captures("b", false);
+        client.captures("c", false);
+        ASSERT_EQ(f.http.asked.size(), 3u);
+        for (std::size_t i = 1; i < 3; ++i) {
+            double gap = f.http.asked[i].second - f.http.asked[i - 1].second;
+            if (rate > 0)
+                EXPECT_GE(gap, 1 / rate - 1e-9);
+            else
+                EXPECT_LE(gap, 0.1 + 1e-9);
+        }
+    }
+}
+
+TEST(ArchiveClient, BusyAnswersAreWaitedOut)
+{
+    struct Case {
+        const char* name = nullptr;
+        std::deque<HttpAnswer> answers;
+        bool ok = false;
+        std::vector<double> waits;  // beyond the pace
+        const char* failure_has = nullptr;
+    };
+    const Case cases[] = {
+        {"429 with seconds", {status(429, "", "7"), ok("[]")}, true, {7}, ""},
+        {"503 with a date",
+         {status(503, "", "Fri, 15 Jan 2027 08:00:20 GMT"), ok("[]")},
+         true,
+         {20 - 100},  // replaced below: the date is 20 s after the fixture's wall clock
+         ""},
+        {"429 without Retry-After", {status(429), ok("[]")}, true, {10}, ""},
+        {"429 asking too long", {status(429, "", "3600")}, false, {}, "3600 s"},
+        {"429 for ever", {status(429, "", "1")}, false, {1, 1, 1}, "4 times"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.settings.rate = 0;
+        std::deque<HttpAnswer> answers = c.answers;
+        std::vector<double> waits = c.waits;
+        if (std::string(c.name) == "503 with a date") {
+            // The wall clock reads kWallStart + 100 at the first answer.
+            std::time_t when = kWallStart + 100 + 20;
+            char date[64];
+            std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", std::gmtime(&when));
+            answers[0].retry_after = date;
+            waits = {20};
+        }
+        f.http.script[list_of("x")] = answers;
+        auto client = f.client();
+        const CaptureList& list = client.captures("x", false);
+        EXPECT_EQ(list.failure.empty(), c.ok) << list.failure;
+        EXPECT_NE(list.failure.find(c.failure_has), std::string::npos) << list.failure;
+        EXPECT_EQ(f.slept, waits);
+    }
+}
+
+TEST(ArchiveClient, RetryAfterForms)
+{
+    EXPECT_EQ(retry_after_seconds("120", 0), 120);
+    EXPECT_EQ(retry_after_seconds("0", 0), 0);
+    EXPECT_EQ(retry_after_seconds("Thu, 01 Jan 1970 00:01:00 GMT", 0), 60);
+    EXPECT_EQ(retry_after_seconds("Thu, 01 Jan 1970 00:01:00 GMT", 100), 0);  // already past
+    EXPECT_FALSE(retry_after_seconds("", 0));
+    EXPECT_FALSE(retry_after_seconds("-5", 0));
+    EXPECT_FALSE(retry_after_seconds("soon", 0));
+    EXPECT_FALSE(retry_after_seconds("Thu, 01 Foo 1970 00:01:00 GMT", 0));
+}
+
+TEST(ArchiveClient, FetchFollowsTheClosestCaptureAndChecksItsDigest)
+{
+    const std::string original = "http://h/m.swf";
+    const std::string body = "FWS movie bytes";
+    struct Case {
+        const char* name = nullptr;
+        std::vector<std::pair<std::string, HttpAnswer>> script;
+        std::string digest;  // of the capture in the list
+        bool ok = false;
+        const char* timestamp = nullptr;
+        bool checked = false;
+        const char* failure_has = nullptr;
+    };
+    const std::string asked = bytes_of("2008", original);
+    HttpAnswer unredirected = ok(body);
+    unredirected.memento_datetime = "Thu, 01 May 2008 12:00:00 GMT";
+    const std::string closest = bytes_of("20080501120000", original);
+    const std::string good = digest_of(body);
+    const Case cases[] = {
+        {"closest capture",
+         {{asked, status(302, closest)}, {closest, ok(body)}},
+         good,
+         true,
+         "20080501120000",
+         true,
+         ""},
+        {"path-only redirect",
+         {{asked, status(302, "/web/20080501120000id_/" + original)}, {closest, ok(body)}},
+         good,
+         true,
+         "20080501120000",
+         true,
+         ""},
+        {"closest capture without a redirect", {{asked, unredirected}}, good, true, "20080501120000", true, ""},
+        {"no digest given",
+         {{asked, status(302, closest)}, {closest, ok(body)}},
+         "-",
+         true,
+         "20080501120000",
+         false,
+         ""},
+        {"pywb's sha1: prefix",
+         {{asked, status(302, closest)}, {closest, ok(body)}},
+         "sha1:" + good,
+         true,
+         "20080501120000",
+         true,
+         ""},
+        {"digest differs",
+         {{asked, status(302, closest)}, {closest, ok(body + "!")}},
+         good,
+         false,
+         "",
+         false,
+         "digest"},
+        {"captured redirect",
+         {{asked, status(301, "http://elsewhere/m.swf")}},
+         good,
+         false,
+         "",
+         false,
+         "redirect (status 301) to http://elsewhere/m.swf"},
+        {"redirect loop",
+         {{asked, status(302, closest)}, {closest, status(302, asked)}},
+         good,
+         false,
+         "",
+         false,
+         "loop"},
+        {"error page", {{asked, status(302, closest)}, {closest, status(404)}}, good, false, "", false, "status 404"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.settings.rate = 0;
+        for (const auto& [url, answer] : c.script)
+            f.http.script[url] = {answer};
+        f.http.script[list_of(original)] = {
+            ok(R"([["timestamp","original","statuscode","digest"],["20080501120000",")" + original + R"(","200",")" +
+               c.digest + R"("]])")};
+        auto client = f.client();
+        ASSERT_TRUE(client.captures(original, false).failure.empty());
+        CaptureBytes got = client.fetch("2008", original);
+        EXPECT_EQ(got.failure.empty(), c.ok) << got.failure;
+        EXPECT_NE(got.failure.find(c.failure_has), std::string::npos) << got.failure;
+        EXPECT_EQ(got.failure.find('\n'), std::string::npos);
+        EXPECT_EQ(got.digest_checked, c.checked);
+        if (c.ok) {
+            EXPECT_EQ(got.body, body);
+            EXPECT_EQ(got.timestamp, c.timestamp);
+        } else {
+            EXPECT_TRUE(got.body.empty());
+        }
+    }
+}
+
+TEST(ArchiveClient, AnEndlessChainOfRedirectsEnds)
+{
+    Fixture f;
+    f.settings.rate = 0;
+    for (int i = 0; i < 50; ++i)
+        f.http.script[bytes_of(std::to_string(2000 + i), "http://h/m.swf")] = {
+            status(302, bytes_of(std::to_string(2001 + i), "http://h/m.swf"))};
+    auto client = f.client();
+    CaptureBytes got = client.fetch("2000", "http://h/m.swf");
+    EXPECT_NE(got.failure.find("loop"), std::string::npos) << got.failure;
+    EXPECT_EQ(f.http.asked.size(), static_cast<std::size_t>(f.settings.most_redirects));
+}

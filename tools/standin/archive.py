@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""The project's stand-in of a Wayback-compatible web archive, over HTTPS.
+
+Inside tools/sandbox/run it answers as web.archive.org on 127.0.0.1:443 with
+a certificate from a test CA it makes at start (openssl, in --certs): the
+sandbox mounts that CA alone over the system's CA bundle. On --untrusted-port
+it answers the same with a certificate from a second CA nobody trusts.
+
+Address forms, as the Internet Archive's and pywb's:
+    /cdx/search/cdx?url=U[&matchType=prefix]&output=json&fl=F,..&limit=N
+        the captures of U (of every address beginning with U with prefix) as
+        a JSON array whose first row names the fields F
+    /web/TIMESTAMP id_/ORIGINAL  (no space)
+        the capture's original bytes with Memento-Datetime and
+        Link: <ORIGINAL>; rel="original"; a timestamp that names no capture
+        exactly redirects (302) to the closest capture's own address
+
+Its holdings (CAPTURES below): account pages, modules under
+http://gone.qzflash.example/ (a host that does not resolve in the sandbox),
+and the faults, each by its original address:
+    faults/redirect.swf   listed as 200, the capture is a 301 to another address
+    faults/errorpage.swf  listed as 200, its id_ answer is a 404 page
+    faults/digest.swf     the list's digest is not that of the bytes
+    faults/loop.swf       two timestamps that redirect to each other
+    faults/busy.swf       429 with Retry-After: 1 once, then the bytes
+    faults/busylong.swf   always 429 with Retry-After: 3600
+    faults/html.swf       its capture list is an HTML page
+    faults/malformed.swf  its capture list is cut-off JSON
+    faults/empty.swf      its capture list is an empty answer
+    faults/huge.swf       its capture list is 9 MiB of rows
+With --rate-limit N (3 by default; 0 for none), the N+1st request within a
+second gets 429 with Retry-After: 1.
+
+Each request line is appended to --log.
+"""
+
+import argparse
+import base64
+import ctypes
+import hashlib
+import http.server
+import json
+import os
+import signal
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import standin  # noqa: E402
+
+GONE = "http://gone.qzflash.example"
+PAGE = "http://r.qzone.qq.com/cgi-bin/custom/output_custom_window.cgi?uin=%s&type=html&t=0.%d"
+ACCOUNT = "9000001"      # three captures of its page: 2007, 2008 (lists ARCHIVED), 2009 (no modules)
+NEIGHBOUR = "90000012"   # begins with ACCOUNT's digits
+BENCH_ACCOUNT = "9000200"
+ARCHIVED = ["/modules/archived/one.swf", "/modules/archived/two-cws.swf"]
+OLDER = ["/modules/archived/older.swf"]
+BENCH = ["/bench/%d.swf" % i for i in range(200)]
+FAULTS = ["redirect", "errorpage", "digest", "loop", "busy", "busylong", "html", "malformed", "empty", "huge"]
+
+
+def page_of(paths):
+    rows = ['<embed src="%s%s" />\r\n' % (GONE, p) for p in paths]
+    return ("<html><body>\r\n" + "".join(rows) + "</body></html>\r\n").encode()
+
+
+def module_bytes(path, size=None):
+    return standin.module_body(path.encode(), size)
+
+
+# (original, timestamp) -> (status, body, extra headers); listed in this order.
+CAPTURES = {}
+
+
+def capture(original, timestamp, body, status=200, headers=(), kind="application/x-shockwave-flash"):
+    CAPTURES[(original, timestamp)] = (status, body, list(headers), kind)
+
+
+def build_holdings():
+    no_modules = b"<html><body>this space has no modules</body></html>"
+    capture(PAGE % (ACCOUNT, 1), "20070101000000", page_of(OLDER), kind="text/html")
+    capture(PAGE % (ACCOUNT, 2), "20080301000000", page_of(ARCHIVED), kind="text/html")
+    capture(PAGE % (ACCOUNT, 3), "20090101000000", no_modules, kind="text/html")
+    capture(PAGE % (NEIGHBOUR, 1), "20100101000000", page_of(["/modules/archived/neighbour.swf"]), kind="text/html")
+    capture(PAGE % (BENCH_ACCOUNT, 1), "20080101000000", page_of(BENCH), kind="text/html")
+    for p in ARCHIVED + OLDER:
+        # Two captures each: the one nearest the page's own date is taken.
+        capture(GONE + p, "20050101000000", module_bytes(p + "#2005"))
+        capture(GONE + p, "20080305000000", module_bytes(p))
+        capture(GONE + p, "20120101000000", module_bytes(p + "#2012"))
+    for p in BENCH:
+        capture(GONE + p, "20080101000000", module_bytes(p, 256 << 10))
+    f = GONE + "/faults/%s.swf"
+    capture(f % "redirect", "20080101000000", b"", 301, [("Location", "http://elsewhere.example/x.swf")])
+    capture(f % "errorpage", "20080101000000", b"<html>Not Found</html>", 404, kind="text/html")
+    capture(f % "digest", "20080101000000", module_bytes("/faults/digest.swf"))
+    capture(f % "loop", "20080101000000", b"")
+    capture(f % "loop", "20080102000000", b"")
+    for name in ("busy", "busylong", "html", "malformed", "empty", "huge"):
+        capture(f % name, "20080101000000", module_bytes("/faults/%s.swf" % name))
+
+
+def digest_of(body):
+    return base64.b32encode(hashlib.sha1(body).digest()).decode()
+
+
+def http_date(timestamp):
+    t = time.strptime(timestamp, "%Y%m%d%H%M%S")
+    return time.strftime("%a, %d %b %Y %H:%M:%S GMT", t)
+
+
+def seconds(timestamp):
+    return time.mktime(time.strptime(timestamp, "%Y%m%d%H%M%S"))
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "standin-archive"
+    # Head and body in one write, sent at once: a small answer in two writes
+    # waits out the client's delayed ACK (40 ms), a cost no real archive has.
+    wbufsize = 1 << 16
+    disable_nagle_algorithm = True
+    busy_seen = set()
+    lock = threading.Lock()
+    recent = []
+
+    def log_message(self, *args):
+        pass
+
+    def send(self, status, body=b"", headers=(), kind="text/html"):
+        self.send_response(status)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        with self.lock, open(self.server.log, "a") as log:
+            log.write("%s %s %s\n" % (self.command, self.path, self.headers.get("User-Agent", "")))
+        if self.server.rate_limit:
+            now = time.monotonic()
+            with self.lock:
+                Handler.recent = [t for t in Handler.recent if now - t < 1] + [now]
+                too_many = len(Handler.recent) > self.server.rate_limit
+            if too_many:
+                return self.send(429, b"<html>Too Many Requests</html>", [("Retry-After", "1")])
+        if self.path.startswith("/cdx/search/cdx?"):
+            return self.capture_list(urllib.parse.parse_qs(self.path.split("?", 1)[1]))
+        if self.path.startswith("/web/"):
+            rest = self.path[5:]
+            at = rest.find("id_/")
+            if at > 0 and rest[:at].isdigit():
+                return self.capture_bytes(rest[:at], urllib.parse.unquote(rest[at + 4:]))
+        self.send(404, b"<html>Not in the archive</html>")
+
+    def capture_list(self, query):
+        url = query.get("url", [""])[0]
+        prefix = query.get("matchType", [""])[0] == "prefix"
+        fields = query.get("fl", ["timestamp,original,statuscode,mimetype,digest,length"])[0].split(",")
+        limit = int(query.get("limit", ["100000"])[0])
+        for name, body in (("html", b"<!DOCTYPE html><html><body>Wayback Machine</body></html>"),
+                           ("malformed", b'[["timestamp","original"],["2008010'), ("empty", b"")):
+            if url.endswith("/faults/%s.swf" % name):
+                return self.send(200, body, kind="application/json")
+        if url.endswith("/faults/huge.swf"):
+            row = '["20080101000000","%s"]' % url
+            body = ('[["timestamp","original"],' + ",".join([row] * ((9 << 20) // len(row) + 1)) + "]").encode()
+            return self.send(200, body, kind="application/json")
+        rows = [fields]
+        for (original, timestamp), (status, body, _, kind) in CAPTURES.items():
+            if original == url or (prefix and original.startswith(url)):
+                # The faults' lists say what a good capture would: 200 and the
+                # digest of the bytes (but for digest.swf's).
+                wrong = original.endswith("/faults/digest.swf")
+                values = {"timestamp": timestamp, "original": original,
+                          "statuscode": "200" if "/faults/" in original else str(status), "mimetype": kind,
+                          "digest": "A" * 32 if wrong else digest_of(body), "length": str(len(body) + 400),
+                          "urlkey": original}
+                rows.append([values.get(f, "-") for f in fields])
+        rows = rows[:limit + 1] if len(rows) > 1 else []
+        self.send(200, json.dumps(rows).encode(), kind="application/json")
+
+    def capture_bytes(self, timestamp, original):
+        if original.endswith("/faults/busylong.swf"):
+            return self.send(429, b"<html>Too Many Requests</html>", [("Retry-After", "3600")])
+        if original.endswith("/faults/busy.swf"):
+            with self.lock:
+                first = original not in Handler.busy_seen
+                Handler.busy_seen.add(original)
+            if first:
+                return self.send(429, b"<html>Too Many Requests</html>", [("Retry-After", "1")])
+        if original.endswith("/faults/loop.swf"):
+            other = "20080102000000" if timestamp == "20080101000000" else "20080101000000"
+            return self.send(302, b"", [("Location", "/web/%sid_/%s" % (other, original))])
+        times = [t for (o, t) in CAPTURES if o == original]
+        if not times:
+            return self.send(404, b"<html>Wayback Machine has not archived that URL.</html>")
+        if timestamp not in times:
+            # The closest capture, as the archive answers a shorter or inexact timestamp.
+            full = (timestamp + "00000101000000"[len(timestamp):])[:14]
+            closest = min(times, key=lambda t: (abs(seconds(t) - seconds(full)), t))
+            host = self.headers.get("Host", "web.archive.org")
+            return self.send(302, b"", [("Location", "https://%s/web/%sid_/%s" % (host, closest, original))])
+        status, body, headers, kind = CAPTURES[(original, timestamp)]
+        memento = [("Memento-Datetime", http_date(timestamp)), ("Link", '<%s>; rel="original"' % original)]
+        self.send(status, body, headers + memento, kind)
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+
+def make_certs(folder):
+    """A trusted CA and one nobody trusts, each with a certificate for
+    web.archive.org; only the CA certificates and the server keys stay."""
+    def run(*args):
+        subprocess.run(["openssl", *args], check=True, capture_output=True, cwd=folder)
+
+    # P-256 keys: made in a tenth of the time of RSA ones, at every sandbox start.
+    key = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    for name in ("ca", "unknown-ca"):
+        run("req", "-x509", *key, "-keyout", name + ".key", "-out", name + ".pem", "-days", "2",
+            "-subj", "/CN=qzflash test " + name)
+        run("req", *key, "-keyout", name + "-server.key", "-out", name + "-server.csr", "-subj", "/CN=web.archive.org")
+        with open(os.path.join(folder, "san.ext"), "w") as f:
+            f.write("subjectAltName=DNS:web.archive.org,DNS:localhost,IP:127.0.0.1\n")
+        run("x509", "-req", "-in", name + "-server.csr", "-CA", name + ".pem", "-CAkey", name + ".key",
+            "-CAcreateserial", "-out", name + "-server.pem", "-days", "2", "-extfile", "san.ext")
+        # The CA's key signs nothing more.
+        os.remove(os.path.join(folder, name + ".key"))
+
+
+def serve(port, certs, name, log, rate_limit):
+    server = Server(("127.0.0.1", port), Handler)
+    server.log = log
+    server.rate_limit = rate_limit
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(certs, name + "-server.pem"), os.path.join(certs, name + "-server.key"))
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+
+
+def main():
+    parser = argparse.ArgumentParser(description="stand-in of a Wayback-compatible web archive")
+    parser.add_argument("--port", type=int, default=443)
+    parser.add_argument("--untrusted-port", type=int, default=8443)
+    parser.add_argument("--certs", required=True, help="folder for the CAs and certificates it makes")
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--ready", help="file written once both ports listen")
+    parser.add_argument("--lifetime", type=float, default=3600)
+    parser.add_argument("--rate-limit", type=int, default=3, help="requests a second before 429; 0: no limit")
+    args = parser.parse_args()
+    try:  # PR_SET_PDEATHSIG: end with the sandbox even if it is killed
+        ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)
+    except (OSError, AttributeError):
+        pass
+    build_holdings()
+    os.makedirs(args.certs, exist_ok=True)
+    make_certs(args.certs)
+    open(args.log, "a").close()
+    serve(args.port, args.certs, "ca", args.log, args.rate_limit)
+    serve(args.untrusted_port, args.certs, "unknown-ca", args.log, args.rate_limit)
+    if args.ready:
+        with open(args.ready, "w") as f:
+            f.write("%d\n" % os.getpid())
+    deadline = time.monotonic() + args.lifetime
+    parent = os.getppid()
+    while time.monotonic() < deadline and os.getppid() == parent:
+        time.sleep(0.5)
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
+    sys.exit(main())
