@@ -8,7 +8,7 @@
 #include <set>
 #include <thread>
 
-#include "sha1.h"
+#include "digest.h"
 
 namespace qz::archive {
 namespace {

@@ -4,19 +4,24 @@ _qzflash_cli() {
   local cur prev words cword
   _init_completion || return
   if [ "$cword" -eq 1 ]; then
-    mapfile -t COMPREPLY < <(compgen -W 'rows query search info save --version' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W 'rows query search captures info save --version' -- "$cur")
     return
   fi
-  local options=""
+  local options="" archive="--archive --archive-rate --at"
+  case $prev in
+    --archive-rate | --at) return ;;
+  esac
   case ${words[1]} in
-    rows | search | info) options="--json" ;;
+    rows | info) options="--json" ;;
+    search) options="--json $archive" ;;
+    captures) options="--json --archive --archive-rate" ;;
     save)
       case $prev in
         --out) _filedir -d; return ;;
         --page) _filedir; return ;;
         --jobs | --rate | --retries | --max-size | --connect-timeout | --stall-timeout) return ;;
       esac
-      options="--out --page --jobs --rate --retries --max-size --connect-timeout --stall-timeout --quiet --json"
+      options="--out --page --jobs --rate --retries --max-size --connect-timeout --stall-timeout --quiet --json $archive"
       ;;
   esac
   if [[ $cur == -* ]]; then

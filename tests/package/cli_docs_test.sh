@@ -35,6 +35,10 @@ usage=$("$cli" 2>&1 >/dev/null)
 check "no command is a usage error naming the commands" 1 "$(grep -c '^qzflash-cli: no command; usage:' <<<"$usage")"
 # One line per command: "rows [--json] [FILE]", ..., "--version", "save [--out DIR] ...".
 segments=$(sed 's/^.*usage: //; s/^ *//; s/qzflash-cli //g; s/ | \([a-z]\|--version\)/\n\1/g' <<<"$usage")
+# A line "NAME: options" names options that the commands showing [NAME] take.
+while read -r name definition; do
+  segments=$(grep -v "^$name " <<<"$segments" | sed "s/\[${name%:}\]/[$definition]/g")
+done < <(grep -E '^[A-Z]+: ' <<<"$segments")
 manual=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "${pages[1]}" 2>/dev/null | col -b)
 commands=$(complete_line "qzflash-cli ")
 while read -r command rest; do
@@ -57,6 +61,9 @@ while IFS='|' read -r line expected; do
   check "completion of '$line'" "$expected" "$(complete_line "$line")"
 done <<'EOF_CASES'
 qzflash-cli s|save search
+qzflash-cli c|captures
+qzflash-cli search --a|--archive --archive-rate --at
+qzflash-cli search --at |
 qzflash-cli save --r|--rate --retries
 qzflash-cli save --out |modules
 qzflash-cli save --page |modules one.swf page.html

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "archive_client.h"
-#include "sha1.h"
+#include "digest.h"
 
 using namespace qz::archive;
 

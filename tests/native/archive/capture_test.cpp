@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "capture.h"
-#include "sha1.h"
+#include "digest.h"
 
 using namespace qz::archive;
 
