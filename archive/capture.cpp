@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "digest.h"
+
 namespace qz::archive {
 namespace {
 
@@ -299,20 +301,8 @@ std::vector<std::size_t> preferred_order(const std::vector<Capture>& captures, c
 
 std::string base32_of(const std::uint8_t* bytes, std::size_t count)
 {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-    std::string out;
-    unsigned buffer = 0;
-    int bits = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        buffer = (buffer << 8) | bytes[i];
-        bits += 8;
-        while (bits >= 5) {
-            out += kAlphabet[(buffer >> (bits - 5)) & 31];
-            bits -= 5;
-        }
-    }
-    if (bits > 0)
-        out += kAlphabet[(buffer << (5 - bits)) & 31];
+    std::string out = save::base32(std::string_view(reinterpret_cast<const char*>(bytes), count));
+    out.erase(out.find_last_not_of('=') + 1);
     return out;
 }
 

@@ -3,6 +3,27 @@
 
 namespace qz::save {
 
+std::string base32(std::string_view bytes)
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+    std::string out;
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (char c : bytes) {
+        buffer = (buffer << 8 | static_cast<unsigned char>(c)) & 0xFFFF;
+        bits += 8;
+        while (bits >= 5) {
+            out += kAlphabet[(buffer >> (bits - 5)) & 31];
+            bits -= 5;
+        }
+    }
+    if (bits > 0)
+        out += kAlphabet[(buffer << (5 - bits)) & 31];
+    while (out.size() % 8)
+        out += '=';
+    return out;
+}
+
 Sha256 sha256(std::string_view bytes)
 {
     Sha256Stream stream;

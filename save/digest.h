@@ -55,4 +55,8 @@ Sha256 sha256(std::string_view bytes);
 Sha1 sha1(std::string_view bytes);
 std::string hex_of(const Sha256& digest);
 
+// RFC 4648 base32, upper case, padded with '=': the form of the web
+// archives' SHA-1 digests.
+std::string base32(std::string_view bytes);
+
 }  // namespace qz::save

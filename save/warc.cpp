@@ -9,27 +9,6 @@
 
 namespace qz::save {
 
-std::string base32(std::string_view bytes)
-{
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-    std::string out;
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (char c : bytes) {
-        buffer = (buffer << 8 | static_cast<unsigned char>(c)) & 0xFFFF;
-        bits += 8;
-        while (bits >= 5) {
-            out += kAlphabet[(buffer >> (bits - 5)) & 31];
-            bits -= 5;
-        }
-    }
-    if (bits > 0)
-        out += kAlphabet[(buffer << (5 - bits)) & 31];
-    while (out.size() % 8)
-        out += '=';
-    return out;
-}
-
 std::string warc_digest(const Sha1& digest)
 {
     return "sha1:" + base32(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));

@@ -17,8 +17,6 @@
 
 namespace qz::save {
 
-// RFC 4648 base32, upper case, padded with '='.
-std::string base32(std::string_view bytes);
 // "sha1:" and the digest in base32, as WARC digest fields and CDX read it.
 std::string warc_digest(const Sha1& digest);
 // "YYYY-MM-DDThh:mm:ssZ" in UTC.
