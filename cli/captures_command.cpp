@@ -8,6 +8,7 @@
 #include "archive_http.h"
 #include "archive_options.h"
 #include "commands.h"
+#include "printable.h"
 #include "json_print.h"
 #include "page_source.h"
 
@@ -17,23 +18,6 @@ namespace {
 bool is_account(std::string_view operand)
 {
     return !operand.empty() && operand.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// Bytes outside printable ASCII, and the backslash, as \xHH: one capture a line.
-std::string printable(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte > 0x7E || byte == '\\') {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 }  // namespace

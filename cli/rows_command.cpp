@@ -7,6 +7,7 @@
 
 #include "archive_options.h"
 #include "commands.h"
+#include "printable.h"
 #include "extract.h"
 #include "fetch.h"
 #include "file_io.h"
@@ -49,17 +50,7 @@ public:
 void print_text(const CollectedRows& rows)
 {
     for (const auto& row : rows.rows) {
-        std::string line = row.number + "\t";
-        for (char c : row.address) {
-            auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x20 || byte > 0x7E || byte == '\\') {
-                char escaped[5];
-                std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-                line += escaped;
-            } else {
-                line += c;
-            }
-        }
+        std::string line = row.number + "\t" + printable(row.address);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
