@@ -1,6 +1,8 @@
 // The program's own URI scheme for the preview view: routes and answers.
 #include "preview_scheme.h"
 
+#include "default_faces.h"
+
 namespace qz {
 namespace {
 
@@ -129,6 +131,15 @@ const char* content_type_of(std::string_view path)
     if (extension == "json")
         return "application/json";
     return "application/octet-stream";
+}
+
+void give_page_faces(FetchOutcome& outcome)
+{
+    const bool answered = outcome.status == 0 || (outcome.status >= 200 && outcome.status < 300);
+    if (outcome.failure != FetchOutcome::Failure::none || !answered || !movie_signature(outcome.body))
+        return;
+    if (std::optional<std::string> renamed = with_page_default_faces(outcome.body))
+        outcome.body = std::move(*renamed);
 }
 
 std::string module_problem(const FetchOutcome& outcome)

@@ -64,6 +64,10 @@ struct FetchOutcome {
     std::string body;
 };
 
+// A fetched movie with Flash's default faces renamed for the page (see
+// default_faces.h); any other answer stays as it came.
+void give_page_faces(FetchOutcome& outcome);
+
 // The line the view shows for a module that cannot be played: the fetch
 // failed, the answer's status is not 2xx, or the body is not a Flash movie
 // (FWS, CWS or ZWS at its start). Empty for a movie to play, and for a

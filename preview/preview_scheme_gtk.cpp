@@ -99,6 +99,8 @@ void fetch_in_thread(GTask* task, gpointer, gpointer data, GCancellable*)
 {
     auto& fetch = *static_cast<Fetch*>(data);
     fetch.outcome = fetch_for_preview(fetch.route.target, *fetch.token);
+    // Here, off the GUI thread: a compressed movie is inflated for it.
+    give_page_faces(fetch.outcome);
     g_task_return_boolean(task, TRUE);
 }
 

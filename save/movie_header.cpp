@@ -368,6 +368,30 @@ public:
     // The body ended where its bytes did: a stream that has not yet ended is
     // cut, unless its format lets it end without a marker.
     virtual void close(std::uint64_t count, std::string& damage) = 0;
+    // Keeps what is inflated in `out` too, up to `limit` bytes in all.
+    void keep_into(std::string& out, std::uint64_t limit)
+    {
+        keep_ = &out;
+        keep_limit_ = limit;
+    }
+
+protected:
+    // False with `damage` set when the kept bytes would pass their limit.
+    bool keep(const void* data, std::size_t size, std::string& damage)
+    {
+        if (!keep_)
+            return true;
+        if (keep_->size() + size > keep_limit_) {
+            damage = "it inflates to more than " + std::to_string(keep_limit_) + " bytes";
+            return false;
+        }
+        keep_->append(static_cast<const char*>(data), size);
+        return true;
+    }
+
+private:
+    std::string* keep_ = nullptr;
+    std::uint64_t keep_limit_ = 0;
 };
 
 class ZlibInflater final : public Inflater {
@@ -398,7 +422,10 @@ public:
                 stream_.next_out = scratch_;
                 stream_.avail_out = sizeof scratch_;
                 int rc = inflate(&stream_, Z_NO_FLUSH);
-                count += sizeof scratch_ - stream_.avail_out;
+                const std::size_t made = sizeof scratch_ - stream_.avail_out;
+                count += made;
+                if (!keep(scratch_, made, damage))
+                    return false;
                 if (rc == Z_STREAM_END) {
                     ended_ = true;
                     return false;
@@ -480,7 +507,10 @@ private:
             stream_.next_out = scratch_;
             stream_.avail_out = sizeof scratch_;
             lzma_ret rc = lzma_code(&stream_, LZMA_RUN);
-            count += sizeof scratch_ - stream_.avail_out;
+            const std::size_t made = sizeof scratch_ - stream_.avail_out;
+            count += made;
+            if (!keep(scratch_, made, damage))
+                return false;
             if (rc == LZMA_STREAM_END) {
                 ended_ = true;
                 return false;
@@ -600,6 +630,44 @@ MovieContent MovieCounter::finish()
     content.uncompressed_length = 8 + s.count;
     content.damage = s.damage;
     return content;
+}
+
+std::optional<std::string> inflated_movie(std::string_view movie, std::uint64_t limit)
+{
+    const std::string_view signature = movie.substr(0, 3);
+    if (movie.size() < 8 || (signature != "FWS" && signature != "CWS" && signature != "ZWS"))
+        return std::nullopt;
+    if (signature == "FWS")
+        return movie.size() <= limit ? std::optional<std::string>(movie) : std::nullopt;
+    std::unique_ptr<Inflater> inflater;
+    std::string_view body = movie.substr(8);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(movie.data());
+    if (signature == "CWS") {
+        inflater = std::make_unique<ZlibInflater>();
+    } else {
+#ifdef QZ_HAVE_LZMA
+        if (movie.size() < 17)
+            return std::nullopt;
+        const std::uint32_t declared = le32(bytes + 4);
+        inflater = std::make_unique<LzmaInflater>(movie.substr(12, 5), declared < 8 ? 0 : declared - 8);
+        body = movie.substr(17, le32(bytes + 8));
+#else
+        return std::nullopt;
+#endif
+    }
+    std::string out(movie.substr(0, 8));
+    out[0] = 'F';
+    inflater->keep_into(out, limit);
+    std::uint64_t count = 0;
+    std::string damage;
+    inflater->feed(body, count, damage);
+    inflater->close(count, damage);
+    if (!damage.empty())
+        return std::nullopt;
+    const auto length = static_cast<std::uint32_t>(out.size());
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = static_cast<char>(length >> (8 * i));
+    return out;
 }
 
 std::vector<std::string> movie_warnings(const MovieHeader& header, const MovieContent* content)

@@ -93,6 +93,12 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// The whole movie uncompressed, as an FWS movie whose length field is its
+// real length; nullopt when it is not a movie, its compressed body is cut or
+// damaged, it is a ZWS movie and this build has no LZMA, or it would be
+// longer than `limit` bytes.
+std::optional<std::string> inflated_movie(std::string_view movie, std::uint64_t limit);
+
 // One line each where the movie breaks its own header: a compression its
 // version predates, a declared length other than the real one, a stage of
 // no size, a compressed body that is cut or damaged. `content` may be null

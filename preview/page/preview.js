@@ -1,5 +1,6 @@
 // The preview page: one Ruffle player on white, driven by the program through
-// qzflash.play, .say, .clear and .warmUp, and telling it what the view shows.
+// qzflash.play, .say, .clear and .warmUp, and telling it what the view shows;
+// .steps times the last preview for the benchmark.
 "use strict";
 
 window.RufflePlayer.config = {
@@ -22,10 +23,10 @@ window.RufflePlayer.config = {
   // one it tries first (measured: 0.4 s against 1 s, Ruffle already loaded);
   // without WebGL it falls back to the canvas.
   preferredRenderer: "webgl",
-  // Device text drawn by the page's own text engine: it finds the system's
-  // faces for the names the movies give, and a face that has the character
-  // for each one that the named face lacks. Ruffle's own face has Latin
-  // letters only, so Chinese words in a device font drew nothing.
+  // Device text drawn by the page's own text engine with the faces of
+  // preview.css, and for a character they lack, any face the system has for
+  // it. Ruffle's own face has Latin letters only, so Chinese words in a
+  // device font drew nothing.
   deviceFontRenderer: "canvas",
   logLevel: "error",
 };
@@ -41,9 +42,17 @@ window.qzflash = (() => {
   const EMPTY_MOVIE = new Uint8Array([0x46, 0x57, 0x53, 10, 17, 0, 0, 0, 0x00, 0x00, 0x18, 0x01, 0x00,
                                       0x40, 0x00, 0x00, 0x00]);
 
+  // The faces of preview.css, loaded before a movie first draws with them:
+  // Ruffle keeps each glyph as it first drew it.
+  const facesReady = Promise.all([...document.fonts].map((face) => face.load().catch(() => null)));
+
   const stage = document.getElementById("stage");
   const line = document.getElementById("message");
   let current = null;  // {abort, player} of what the view shows now
+  // Milliseconds from the last preview's start to each of its steps, for the
+  // benchmark: the answer's head, its bytes, the faces, the player, the
+  // movie parsed, its first frame drawn.
+  let steps = {};
 
   function report(what) {
     window.webkit.messageHandlers.qzflash.postMessage(what);
@@ -104,10 +113,17 @@ window.qzflash = (() => {
     stop();
     const showing = {abort: new AbortController(), player: null};
     current = showing;
+    const start = performance.now();
+    steps = {};
+    const step = (name) => {
+      if (current === showing)
+        steps[name] = Math.round(performance.now() - start);
+    };
     report("loading");
     let data;
     try {
       const response = await fetch(module, {cache: "no-store", signal: showing.abort.signal});
+      step("answer");
       // The program answers a module it cannot play with the line to show.
       if (!response.ok) {
         const text = await response.text();
@@ -116,20 +132,25 @@ window.qzflash = (() => {
         return;
       }
       data = await response.arrayBuffer();
+      step("bytes");
     } catch (error) {
       if (current === showing)
         say(CANNOT_FETCH);
       return;
     }
+    await facesReady;
+    step("faces");
     if (current !== showing)
       return;
     const player = makePlayer(showing, () => say(PLAYER_FAILED));
+    step("player");
     const silent = setTimeout(() => {
       if (current === showing)
         say(PLAYER_FAILED);
     }, SILENT_PLAYER_MS);
     player.addEventListener("loadedmetadata", () => {
       clearTimeout(silent);
+      step("parsed");
       if (current !== showing)
         return;
       const metadata = player.ruffle().metadata;
@@ -137,6 +158,7 @@ window.qzflash = (() => {
       player.classList.remove("waiting");
       // Two frames on, the movie's first frame is on the screen.
       requestAnimationFrame(() => requestAnimationFrame(() => {
+        step("drawn");
         if (current === showing)
           report("playing");
       }));
@@ -170,5 +192,5 @@ window.qzflash = (() => {
     }
   });
 
-  return {play, say, clear, warmUp};
+  return {play, say, clear, warmUp, steps: () => JSON.stringify(steps)};
 })();

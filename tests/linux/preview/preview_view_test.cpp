@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -182,20 +183,23 @@ std::string artifact(const std::string& name)
     return folder ? std::string(folder) + "/" + name : std::string();
 }
 
-// Device text: the fonts the modules of those years named, each drawn with a
-// face the system has. The first line of the field holds Chinese words only.
+// Device text: the fonts the modules of those years named, Flash's own
+// default faces among them, each drawn with a face the system has. The
+// first line of the field holds Chinese words only, the second Latin ones.
 TEST_F(PreviewView, DrawsChineseDeviceTextInEveryFamilyTheModulesNamed)
 {
     struct FontCase {
         const char* font;
         const char* flags;  // the stand-in's: bold, or the text as HTML with <font face>
     } cases[] = {
-        {"宋体", ""},         {"新宋体", ""},    {"SimSun", ""},          {"NSimSun", ""}, {"黑体", ""},
-        {"SimHei", ""},       {"微软雅黑", ""},  {"Microsoft YaHei", ""}, {"楷体", ""},    {"仿宋", ""},
-        {"幼圆", ""},         {"Arial", ""},     {"Times New Roman", ""}, {"Verdana", ""}, {"Tahoma", ""},
-        {"No Such Face", ""}, {"宋体", "/bold"}, {"黑体", "/html"},
+        {"宋体", ""},      {"新宋体", ""},    {"SimSun", ""},          {"NSimSun", ""},    {"黑体", ""},
+        {"SimHei", ""},    {"微软雅黑", ""},  {"Microsoft YaHei", ""}, {"楷体", ""},       {"仿宋", ""},
+        {"幼圆", ""},      {"Arial", ""},     {"Times New Roman", ""}, {"Verdana", ""},    {"Tahoma", ""},
+        {"_sans", ""},     {"_serif", ""},    {"_typewriter", ""},     {"_sans", "/html"}, {"No Such Face", ""},
+        {"宋体", "/bold"}, {"黑体", "/html"},
     };
     const Rgb text{0xff, 0xff, 0x00};
+    std::map<std::string, long> latin;  // the second line's pixels, by font
     for (const FontCase& c : cases) {
         SCOPED_TRACE(std::string(c.font) + c.flags);
         const std::string row =
@@ -203,35 +207,24 @@ TEST_F(PreviewView, DrawsChineseDeviceTextInEveryFamilyTheModulesNamed)
         EXPECT_EQ(preview(row).kind, Kind::playing);
         stage.until_shown(text, 400, 10);
         Snapshot shot = stage.snapshot();
-        long first_line = text_pixels(shot, text, 0, 36);
-        std::printf("%s%s: %ld pixels of the text's colour on the first line, %ld in all\n", c.font, c.flags,
-                    first_line, text_pixels(shot, text, 0, shot.height));
+        const long first_line = text_pixels(shot, text, 0, 36);
+        const long second_line = text_pixels(shot, text, 36, shot.height);
+        std::printf("%s%s: %ld pixels of the text's colour on the Chinese line, %ld on the Latin one\n", c.font,
+                    c.flags, first_line, second_line);
         std::string png = artifact(std::string("preview_text_") + percent_encoded(c.font) + (*c.flags ? "_" : "") +
                                    (*c.flags ? c.flags + 1 : "") + ".png");
         if (!png.empty())
             shot.save_png(png);
         EXPECT_GT(first_line, 300) << "the Chinese words are missing";
-        EXPECT_GT(text_pixels(shot, text, 36, shot.height), 300) << "the second line is missing";
+        EXPECT_GT(second_line, 150) << "the Latin words are missing";
+        if (!*c.flags)
+            latin[c.font] = second_line;
     }
-}
-
-// Flash's own names for its default faces stay with Ruffle's face, which has
-// Latin letters only (Ruffle 0.6 draws them with neither the page's text
-// engine nor a face it is given in their place): the Latin word draws, the
-// Chinese ones do not yet.
-TEST_F(PreviewView, DrawsLatinDeviceTextInFlashsOwnFaces)
-{
-    const Rgb text{0xff, 0xff, 0x00};
-    for (const char* font : {"_sans", "_serif", "_typewriter"}) {
-        SCOPED_TRACE(font);
-        EXPECT_EQ(preview("http://qzflash.example/movies/text/" + std::string(font) + "/fws-2040c0-ffff00.swf").kind,
-                  Kind::playing);
-        EXPECT_TRUE(stage.until_shown(text, 150, 10));
-        Snapshot shot = stage.snapshot();
-        std::printf("%s: %ld pixels of the text's colour on the Chinese first line (Ruffle's face has none)\n", font,
-                    text_pixels(shot, text, 0, 36));
-        EXPECT_GT(text_pixels(shot, text, 36, shot.height), 150);
-    }
+    // Each family has a face of its own kind: a serif or a fixed-width face
+    // draws the same Latin words with other pixels than a sans-serif one.
+    EXPECT_NE(latin["Arial"], latin["Times New Roman"]);
+    EXPECT_NE(latin["_sans"], latin["_serif"]);
+    EXPECT_NE(latin["_sans"], latin["_typewriter"]);
 }
 
 // A recording of the session's null sink, by parec, as 16-bit mono samples.

@@ -1,0 +1,235 @@
+// Renaming Flash's default faces in a movie's font definitions and fields.
+#include "default_faces.h"
+
+#include <cstdint>
+
+#include "movie_header.h"
+
+namespace qz {
+namespace {
+
+constexpr int kDefineFontInfo = 13;
+constexpr int kDefineEditText = 37;
+constexpr int kDefineFont2 = 48;
+constexpr int kDefineFontInfo2 = 62;
+constexpr int kDefineFont3 = 75;
+
+// The page's name for a default face; empty for any other name. Flash
+// writers often end a font's name with its C string's NUL.
+std::string_view page_face(std::string_view name)
+{
+    while (!name.empty() && name.back() == '\0')
+        name.remove_suffix(1);
+    if (name == "_sans")
+        return kPageSansFace;
+    if (name == "_serif")
+        return kPageSerifFace;
+    if (name == "_typewriter")
+        return kPageTypewriterFace;
+    return {};
+}
+
+std::uint32_t le32(const char* p)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return b[0] | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+}
+
+// The length-prefixed name at `at` of a font tag's body, renamed; false
+// when it names no default face or does not fit in the body.
+bool rename_counted(std::string& body, std::size_t at)
+{
+    if (at >= body.size())
+        return false;
+    const std::size_t length = static_cast<unsigned char>(body[at]);
+    if (at + 1 + length > body.size())
+        return false;
+    const std::string_view face = page_face(std::string_view(body).substr(at + 1, length));
+    if (face.empty())
+        return false;
+    body.replace(at, 1 + length, 1, static_cast<char>(face.size()));
+    body.insert(at + 1, face);
+    return true;
+}
+
+// The NUL-terminated string at `at`, or false when it runs past the body.
+bool c_string(const std::string& body, std::size_t at, std::size_t& end)
+{
+    end = body.find('\0', at);
+    return end != std::string::npos;
+}
+
+// Each default face named by a face="..." of HTML text, renamed: the value
+// is a comma-separated list of names, quoted either way.
+bool rename_html_faces(std::string& html)
+{
+    bool renamed = false;
+    std::size_t at = 0;
+    while ((at = html.find("face", at)) != std::string::npos) {
+        std::size_t p = at + 4;
+        at = p;
+        while (p < html.size() && html[p] == ' ')
+            ++p;
+        if (p >= html.size() || html[p] != '=')
+            continue;
+        ++p;
+        while (p < html.size() && html[p] == ' ')
+            ++p;
+        if (p >= html.size() || (html[p] != '"' && html[p] != '\''))
+            continue;
+        const std::size_t close = html.find(html[p], p + 1);
+        if (close == std::string::npos)
+            break;
+        std::string value;
+        std::size_t item = p + 1;
+        while (item <= close) {
+            std::size_t comma = html.find(',', item);
+            if (comma == std::string::npos || comma > close)
+                comma = close;
+            std::string_view name(html.data() + item, comma - item);
+            std::size_t lead = 0;
+            while (lead < name.size() && name[lead] == ' ')
+                ++lead;
+            const std::string_view face = page_face(name.substr(lead));
+            value += face.empty() ? name : std::string(name.substr(0, lead)) + std::string(face);
+            renamed = renamed || !face.empty();
+            if (comma < close)
+                value += ',';
+            item = comma + 1;
+        }
+        html.replace(p + 1, close - p - 1, value);
+        at = p + 1 + value.size() + 1;
+    }
+    return renamed;
+}
+
+// DefineEditText: the font class and the starting HTML text.
+bool rename_edit_text(std::string& body)
+{
+    if (body.size() < 3)
+        return false;
+    const std::size_t rect_bits = 5 + 4 * (static_cast<unsigned char>(body[2]) >> 3);
+    std::size_t at = 2 + (rect_bits + 7) / 8;
+    if (at + 2 > body.size())
+        return false;
+    const auto flags = static_cast<unsigned char>(body[at]);
+    const auto more = static_cast<unsigned char>(body[at + 1]);
+    at += 2;
+    const bool has_text = flags & 0x80, has_colour = flags & 0x04, has_max = flags & 0x02, has_font = flags & 0x01;
+    const bool has_class = more & 0x80, has_layout = more & 0x20, html = more & 0x02;
+    bool renamed = false;
+    if (has_font)
+        at += 2;
+    if (has_class) {
+        std::size_t end = 0;
+        if (at > body.size() || !c_string(body, at, end))
+            return false;
+        const std::string_view face = page_face(std::string_view(body).substr(at, end - at));
+        if (!face.empty()) {
+            body.replace(at, end - at, face);
+            end = at + face.size();
+            renamed = true;
+        }
+        at = end + 1;
+    }
+    if (has_font || has_class)
+        at += 2;
+    at += (has_colour ? 4 : 0) + (has_max ? 2 : 0) + (has_layout ? 9 : 0);
+    std::size_t end = 0;
+    if (at > body.size() || !c_string(body, at, end))  // the variable's name
+        return renamed;
+    at = end + 1;
+    if (!has_text || !html || at > body.size() || !c_string(body, at, end))
+        return renamed;
+    std::string text = body.substr(at, end - at);
+    if (rename_html_faces(text)) {
+        body.replace(at, end - at, text);
+        renamed = true;
+    }
+    return renamed;
+}
+
+void put_tag(std::string& out, int code, const std::string& body, bool long_form)
+{
+    if (!long_form && body.size() < 0x3F) {
+        const auto header = static_cast<std::uint16_t>(code << 6 | static_cast<int>(body.size()));
+        out += static_cast<char>(header & 0xFF);
+        out += static_cast<char>(header >> 8);
+    } else {
+        const auto header = static_cast<std::uint16_t>(code << 6 | 0x3F);
+        out += static_cast<char>(header & 0xFF);
+        out += static_cast<char>(header >> 8);
+        const auto length = static_cast<std::uint32_t>(body.size());
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>(length >> (8 * i));
+    }
+    out += body;
+}
+
+}  // namespace
+
+std::optional<std::string> with_page_default_faces(std::string_view movie)
+{
+    // Most movies name no default face: only the plain bytes are looked for
+    // before anything is inflated.
+    if (movie.substr(0, 3) == "FWS" && movie.find("_sans") == std::string_view::npos &&
+        movie.find("_serif") == std::string_view::npos && movie.find("_typewriter") == std::string_view::npos)
+        return std::nullopt;
+    std::optional<std::string> plain = inflated_movie(movie, kLargestRenamedMovie);
+    if (!plain || plain->size() < 9)
+        return std::nullopt;
+    const std::string& in = *plain;
+    if (in.find("_sans") == std::string::npos && in.find("_serif") == std::string::npos &&
+        in.find("_typewriter") == std::string::npos)
+        return std::nullopt;
+    const std::size_t rect_bits = 5 + 4 * (static_cast<unsigned char>(in[8]) >> 3);
+    std::size_t at = 8 + (rect_bits + 7) / 8 + 4;
+    if (at > in.size())
+        return std::nullopt;
+    std::string out = in.substr(0, at);
+    out.reserve(in.size() + 64);
+    bool renamed = false;
+    while (at + 2 <= in.size()) {
+        const std::size_t start = at;
+        const auto header = static_cast<std::uint16_t>(static_cast<unsigned char>(in[at]) |
+                                                       static_cast<unsigned char>(in[at + 1]) << 8);
+        const int code = header >> 6;
+        std::size_t length = header & 0x3F;
+        at += 2;
+        const bool long_form = length == 0x3F;
+        if (long_form) {
+            if (at + 4 > in.size())
+                return std::nullopt;
+            length = le32(in.data() + at);
+            at += 4;
+        }
+        if (length > in.size() - at)
+            return std::nullopt;  // a tag past the end: the player reads it as it is
+        std::string body = in.substr(at, length);
+        at += length;
+        bool changed = false;
+        if (code == kDefineFont2 || code == kDefineFont3)
+            changed = rename_counted(body, 4);
+        else if (code == kDefineFontInfo || code == kDefineFontInfo2)
+            changed = rename_counted(body, 2);
+        else if (code == kDefineEditText)
+            changed = rename_edit_text(body);
+        if (changed) {
+            put_tag(out, code, body, long_form);
+            renamed = true;
+        } else {
+            out.append(in, start, at - start);
+        }
+        if (code == 0)
+            break;
+    }
+    if (!renamed)
+        return std::nullopt;
+    out.append(in, at, std::string::npos);
+    const auto total = static_cast<std::uint32_t>(out.size());
+    for (int i = 0; i < 4; ++i)
+        out[4 + i] = static_cast<char>(total >> (8 * i));
+    return out;
+}
+
+}  // namespace qz
