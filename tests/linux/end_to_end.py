@@ -19,6 +19,9 @@ preview run:  the hint rows (nothing to play); movies by double-click and by
               twice fetched twice; a 404, a text file and the empty list each
               with their line or a blank view; a search while a slow module
               loads
+device text:  modules whose words are device text in a Ming, a Hei, a
+              Latin face and Flash's own _sans, _serif, _typewriter (FWS,
+              CWS, ZWS): each one's Chinese and Latin lines on the screen
 matrix:       every scripted answer of the stand-in gives qzflash-cli's rows
 second run:   without a GIO handler the home page goes through xdg-open
 fatal run:    WebKitGTK's library unreadable: the report's dialog, exit 255,
@@ -704,6 +707,46 @@ def preview_run(scratch):
     check("exit code after the previews", 0, ended(process))
 
 
+def device_text_run(scratch):
+    """Modules whose words are device text: each family's Chinese line and
+    Latin line drawn in the view, on the screen."""
+    data, config = gio_handler_dirs(os.path.join(scratch, "gio-text"), os.path.join(scratch, "gio-text.log"))
+    process, frame, win = start_window(program_env(data, config), "the window comes up for device text")
+    if frame is None:
+        return
+    titled = [n for n in walk(frame) if n.getRoleName() == "filler" and n.name == "效果展示"]
+    view = titled[1]
+    vx, vy, vw, vh = extents(view)
+    win.click(find(frame, "text"))
+    type_account("devicetext")
+    before = len(requests())
+    xdotool("key", "Return")
+    search_done(before)
+    rows = cli_rows_of_page(b"devicetext")
+    check("the device text page's rows", rows, win.rows())
+    # The 550 x 400 stage is shown 403 x 293 in the middle of the view, its
+    # 36 px words some 26 px high: the Chinese line is the top 30 px.
+    left = win.left + vx + (vw - 403) // 2
+    chinese_line = (left, win.top + vy, 403, 30)
+    latin_line = (left, win.top + vy + 30, 403, 40)
+    for row, address in enumerate(rows):
+        name = "linux_text_row%d.png" % (row + 1)
+        what = "row %d (%s)" % (row + 1, address[1])
+        time.sleep(0.5)
+        win.click(win.go_to_row(row + 1), repeat=2)
+        check("%s plays" % what, True, wait_for(lambda: view.description == "正在播放", timeout=20))
+        time.sleep(0.8)
+        screenshot(name)
+        yellow = (0xff, 0xff, 0x00)
+        chinese = near(colour_counts(os.path.join(ARTIFACTS, name), chinese_line), yellow, 60)
+        latin = near(colour_counts(os.path.join(ARTIFACTS, name), latin_line), yellow, 60)
+        print("%s: %d pixels of the words' colour on the Chinese line, %d on the Latin one" % (what, chinese, latin))
+        check("%s: its Chinese words drawn (over 150 pixels)" % what, True, chinese > 150)
+        check("%s: its Latin words drawn (over 150 pixels)" % what, True, latin > 150)
+    xdotool("key", "Escape")
+    check("exit code after device text", 0, ended(process))
+
+
 def matrix_run(scratch):
     data, config = gio_handler_dirs(os.path.join(scratch, "gio-matrix"), os.path.join(scratch, "gio-matrix.log"))
     process, frame, win = start_window(program_env(data, config), "the window comes up for the matrix")
@@ -786,7 +829,7 @@ def main():
     own_session()
     os.makedirs(ARTIFACTS, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix="qz-e2e.")
-    runs = [ordinary_run, preview_run, matrix_run, xdg_open_run, fatal_run]
+    runs = [ordinary_run, preview_run, device_text_run, matrix_run, xdg_open_run, fatal_run]
     # QZ_E2E_ONLY=preview_run (say) runs that one alone, while working on it.
     only = os.environ.get("QZ_E2E_ONLY")
     try:

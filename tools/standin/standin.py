@@ -86,7 +86,8 @@ are ignored but for those named here):
     hugenolen.swf           200 none    a movie's first bytes and zeros until
                                         the client stops reading (300 MiB at most)
     (anything else)         404
-Page listing them: uin=preview (PREVIEW_ROWS, in order).
+Pages listing them: uin=preview (PREVIEW_ROWS, in order), uin=devicetext
+(DEVICE_TEXT_ROWS: text movies in device fonts).
 
 The addresses of the ordinary page, /flash/NAME.swf (any query), are movies
 too: CWS, colours drawn from NAME, so that its rows play in a preview.
@@ -143,6 +144,16 @@ PREVIEW_ROWS = [
     b"/movies/huge.swf",
     b"/movies/sized/10240/cws-2040c0-cc0000.swf",
     b"/movies/sized/5242880/cws-2040c0-cc0000.swf",
+]
+# Chinese and Latin words in device fonts, one of each kind of face, plain
+# and compressed.
+DEVICE_TEXT_ROWS = [
+    b"/movies/text/%E5%AE%8B%E4%BD%93/fws-2040c0-ffff00.swf",
+    b"/movies/text/%E9%BB%91%E4%BD%93/cws-2040c0-ffff00.swf",
+    b"/movies/text/_sans/cws-2040c0-ffff00.swf",
+    b"/movies/text/_serif/zws-2040c0-ffff00.swf",
+    b"/movies/text/_typewriter/fws-2040c0-ffff00.swf",
+    b"/movies/text/Arial/html/fws-2040c0-ffff00.swf",
 ]
 MODULES_FAILING = [b"/modules/404.swf", b"/modules/reset.swf", b"/modules/wronglen.swf",
                    b"/modules/stall.swf", b"/modules/big.swf", b"/modules/bignolen.swf"]
@@ -265,7 +276,11 @@ def answer_movie(conn, path):
         bg = tuple(bytes.fromhex(name[7:13].decode()))
         plain(swfgen.movie(background=bg, load=b"child/" + name[14:]))
     elif movie and segments[:1] == [b"sized"] and len(segments) == 3 and segments[1].isdigit():
-        plain(swfgen.movie(size=int(segments[1]), **movie))
+        # Made once: a benchmark times the program, not the padding's making.
+        key = b"/".join(segments)
+        if key not in _sized:
+            _sized[key] = swfgen.movie(size=int(segments[1]), **movie)
+        plain(_sized[key])
     elif movie and segments[:1] == [b"slow"]:
         body = swfgen.movie(**movie)
         conn.sendall(head(200, len(body), kind=b"application/x-shockwave-flash"))
@@ -291,6 +306,9 @@ def answer_flash(conn, path):
     background, shape = flash_colours(name)
     body = swfgen.movie("CWS", background=background, shape_rgb=shape, frames=3)
     conn.sendall(head(200, len(body), kind=b"application/x-shockwave-flash") + body)
+
+
+_sized = {}
 
 
 def big_body(mib):
@@ -332,6 +350,8 @@ def answer(conn, account):
         return plain(module_page([b"/modules/bench/%d.swf" % i for i in range(200)]))
     if account == b"preview":
         return plain(module_page(PREVIEW_ROWS))
+    if account == b"devicetext":
+        return plain(module_page(DEVICE_TEXT_ROWS))
 
     if account and account.startswith(b"900"):
         return plain(b"<html><body>Not Found</body></html>", 404)
