@@ -5,6 +5,13 @@
 #include <utility>
 
 namespace qz {
+namespace {
+
+// Of the place's width: the line, the bar, and what the cancel button needs.
+constexpr int kLineWidth = 200;
+constexpr int kBarWidth = 60;
+
+}  // namespace
 
 GtkWidget* SaveProgressView::build(std::function<void()> cancel)
 {
@@ -13,10 +20,14 @@ GtkWidget* SaveProgressView::build(std::function<void()> cancel)
     gtk_widget_add_css_class(box_, "qz-save-progress");
     line_ = gtk_label_new(nullptr);
     gtk_label_set_xalign(GTK_LABEL(line_), 0);
-    gtk_label_set_ellipsize(GTK_LABEL(line_), PANGO_ELLIPSIZE_MIDDLE);
+    gtk_label_set_ellipsize(GTK_LABEL(line_), PANGO_ELLIPSIZE_END);
+    // The fixed container gives a child its natural width: a long line must
+    // not ask for more than the place has, so it asks for its share only.
+    gtk_label_set_max_width_chars(GTK_LABEL(line_), 1);
+    gtk_widget_set_size_request(line_, kLineWidth, -1);
     gtk_widget_set_hexpand(line_, TRUE);
     bar_ = gtk_progress_bar_new();
-    gtk_widget_set_size_request(bar_, 72, -1);
+    gtk_widget_set_size_request(bar_, kBarWidth, -1);
     gtk_widget_set_valign(bar_, GTK_ALIGN_CENTER);
     gtk_accessible_update_property(GTK_ACCESSIBLE(bar_), GTK_ACCESSIBLE_PROPERTY_LABEL, kSaveProgressName, -1);
     cancel_ = gtk_button_new_with_label(kCancelSaveText);

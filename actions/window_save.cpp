@@ -45,7 +45,7 @@ std::string size_text(std::uint64_t bytes)
 
 std::string progress_text(const SaveTally& tally)
 {
-    return "正在保存：" + std::to_string(tally.finished()) + "/" + std::to_string(tally.total) + " 个模块，" +
+    return "正在保存 " + std::to_string(tally.finished()) + "/" + std::to_string(tally.total) + " 个模块，" +
            size_text(tally.bytes);
 }
 
@@ -55,7 +55,7 @@ std::string finished_text(const SaveTally& tally, bool cancelled)
     std::string text = cancelled ? "已取消：" : "";
     text += "已保存 " + std::to_string(kept) + "/" + std::to_string(tally.total) + " 个模块";
     if (tally.already > 0)
-        text += "（" + std::to_string(tally.already) + " 个原已在文件夹里）";
+        text += "（" + std::to_string(tally.already) + " 个原已存在）";
     if (tally.failed > 0)
         text += "，" + std::to_string(tally.failed) + " 个失败";
     return text;

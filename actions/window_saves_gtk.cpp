@@ -27,6 +27,18 @@ std::string folder_of(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Where the chooser starts: where the last save went, else the user's
+// downloads, else home; never the folder the program happened to start in.
+std::string start_folder(const std::string& last)
+{
+    if (!last.empty())
+        return last;
+    const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    if (downloads && g_file_test(downloads, G_FILE_TEST_IS_DIR))
+        return downloads;
+    return g_get_home_dir();
+}
+
 }  // namespace
 
 // What one "保存模块…" run learns on the job's thread; read once it has ended.
@@ -88,7 +100,7 @@ void WindowSaves::save_module(const std::string& address)
 {
     if (busy() || !web_address(address))
         return;
-    chooser_.save_file(window_, kSaveModuleCaption, last_folder_, suggested_file_name(address),
+    chooser_.save_file(window_, kSaveModuleCaption, start_folder(last_folder_), suggested_file_name(address),
                        [this, address](const std::string& path) {
                            if (path.empty())
                                return fail(kNotLocal);
@@ -145,7 +157,7 @@ void WindowSaves::save_all(ListedModules rows)
     if (busy())
         return;
     auto held = std::make_shared<ListedModules>(std::move(rows));
-    chooser_.select_folder(window_, kSaveAllCaption, last_folder_, [this, held](const std::string& path) {
+    chooser_.select_folder(window_, kSaveAllCaption, start_folder(last_folder_), [this, held](const std::string& path) {
         if (path.empty())
             return fail(kNotLocal);
         remember_folder(path);

@@ -31,6 +31,7 @@ fatal run:    WebKitGTK's library unreadable: the report's dialog, exit 255,
               the home page never opened
 """
 import codecs
+import hashlib
 import json
 import os
 import re
@@ -723,6 +724,19 @@ def menu_items():
             for n in walk(app) if n.getRoleName() == "menu item"]
 
 
+def window_named(name):
+    """A top-level window of any role: GTK's file chooser is a "filler"."""
+    for app in pyatspi.Registry.getDesktop(0):
+        for child in app if app is not None else []:
+            if child is not None and child.name == name:
+                return child
+    return None
+
+
+def digest(data):
+    return hashlib.sha256(data).hexdigest()[:16] if data is not None else None
+
+
 def text_of(node):
     try:
         t = node.queryText()
@@ -802,7 +816,7 @@ def save_run(scratch):
         """Waits for the chooser and answers it with keys: the path typed
         (Ctrl+L first for a folder), Enter; Esc without a path. Gives what
         the chooser offered as the name."""
-        dialog = wait_for(lambda: frame_named(title), timeout=10)
+        dialog = wait_for(lambda: window_named(title), timeout=10)
         check("the chooser %s comes up" % title, True, dialog is not None)
         if dialog is None:
             return None
@@ -818,7 +832,7 @@ def save_run(scratch):
             xdotool("type", "--delay", 20, path)
             time.sleep(0.3)
             xdotool("key", "Return")
-        check("the chooser %s goes once answered" % title, True, wait_for(lambda: frame_named(title) is None, 10))
+        check("the chooser %s goes once answered" % title, True, wait_for(lambda: window_named(title) is None, 10))
         return offered[0] if offered else None
 
     def failure_box():
@@ -860,7 +874,8 @@ def save_run(scratch):
     check("the save name offered", "one.swf", offered)
     check("saving one module ends saying so", "已保存 one.swf", line_after("已保存", 20))
     check("the module's bytes, and nothing beside them",
-          {"one.swf": standin.module_body(b"/modules/ok/one.swf")}, files_below(single))
+          {"one.swf": digest(standin.module_body(b"/modules/ok/one.swf"))},
+          {k: digest(v) for k, v in files_below(single).items()})
 
     # A GBK name is offered as UTF-8; Esc leaves everything as it was.
     open_menu(win.go_to_row(4))
@@ -882,24 +897,24 @@ def save_run(scratch):
     entries = manifest.get("modules", {})
     for path in standin.MODULES_OK:
         e = entries.get((standin.MODULE_HOST + path).hex(), {})
-        check("全部保存: %r byte for byte" % path, standin.module_body(path), saved.get(e.get("file", "?")))
+        check("全部保存: %r byte for byte" % path, digest(standin.module_body(path)), digest(saved.get(e.get("file", "?"))))
         check("全部保存: %r's account and page" % path, (["modulesok"], [QUERY % "modulesok"]),
               (e.get("accounts"), e.get("pages")))
     check("全部保存: the modules and the manifest, no part file", len(standin.MODULES_OK) + 1, len(saved))
+    check("全部保存 fetched each module once, the flaky one twice", len(standin.MODULES_OK) + 1,
+          len(module_requests()) - before)
     cli_out = os.path.join(scratch, "cli-every")
     run(CLI, "save", "--quiet", "--out", cli_out, "modulesok")
     cli_manifest = json.load(open(os.path.join(cli_out, "qzflash-manifest.json")))
     same = lambda m: {k: (e.get("file"), e.get("sha256")) for k, e in m.get("modules", {}).items()}  # noqa: E731
     check("全部保存 names and keeps the files as qzflash-cli save does", same(cli_manifest), same(manifest))
-    check("全部保存 fetched each module once or twice (the flaky one)", True,
-          len(standin.MODULES_OK) <= len(module_requests()) - before <= len(standin.MODULES_OK) + 1)
 
     # A second run into the same folder fetches nothing.
     before = len(module_requests())
     open_menu(win.go_to_row(1))
     xdotool("key", "Down", "Down", "Down", "Return")
     chooser("全部保存", every, folder=True)
-    check("a second run: every module already there", "已保存 9/9 个模块（9 个原已在文件夹里）",
+    check("a second run: every module already there", "已保存 9/9 个模块（9 个原已存在）",
           line_after("已保存", 30))
     check("a second run fetches nothing", 0, len(module_requests()) - before)
 
@@ -910,9 +925,11 @@ def save_run(scratch):
     open_menu(win.go_to_row(1))
     xdotool("key", "Down", "Down", "Down", "Return")
     chooser("全部保存", cancelled, folder=True)
-    running = wait_for(lambda: re.match(r"正在保存：[1-9]\d*/10 个模块", line() or ""), timeout=20)
+    running = wait_for(lambda: re.match(r"正在保存 [1-9]\d*/10 个模块", line() or ""), timeout=20)
     check("the progress shows in the window", True, bool(running))
     screenshot("linux_save_progress.png")
+    client = find(frame, "filler", "GtkFixed")
+    check("the window keeps its size while the progress shows", (639, 448), extents(client)[2:] if client else None)
     cancel = find(frame, "push button", "取消")
     check("a cancel button while it runs", True, cancel is not None)
     if cancel is not None:
@@ -947,7 +964,7 @@ def save_run(scratch):
     open_menu(win.go_to_row(1))
     xdotool("key", "Down", "Down", "Down", "Return")
     chooser("全部保存", closing, folder=True)
-    wait_for(lambda: re.match(r"正在保存：[1-9]", line() or ""), timeout=20)
+    wait_for(lambda: re.match(r"正在保存 [1-9]", line() or ""), timeout=20)
     xdotool("key", "Escape")
     check("exit code when closed during a save", 0, ended(process, timeout=10))
     check("closed during a save: no part file is left", [], [n for n in files_below(closing) if "~" in n])
