@@ -75,8 +75,8 @@ std::string save_all_problems(const std::vector<save::Module>& modules, const sa
         if (m.result.done)
             continue;
         ++failed;
-        auto it = std::find_if(reasons.begin(), reasons.end(),
-                               [&](const Reason& r) { return r.text == m.result.failure; });
+        auto it =
+            std::find_if(reasons.begin(), reasons.end(), [&](const Reason& r) { return r.text == m.result.failure; });
         if (it == reasons.end())
             it = reasons.insert(it, {m.result.failure, save::utf8_from_gbk(m.address), 0});
         ++it->count;
@@ -92,8 +92,8 @@ std::string save_all_problems(const std::vector<save::Module>& modules, const sa
             text += "：" + r.text;
         }
         if (reasons.size() > kReportedReasons)
-            text += "\n还有 " + std::to_string(reasons.size() - kReportedReasons) + " 种原因，见 " +
-                    save::kManifestName;
+            text +=
+                "\n还有 " + std::to_string(reasons.size() - kReportedReasons) + " 种原因，见 " + save::kManifestName;
     }
     if (!outcome.manifest_error.empty()) {
         if (!text.empty())

@@ -53,8 +53,8 @@ struct WindowSaves::ModuleRun {
 struct WindowSaves::AllRun : save::SaveListener {
     ListedModules rows;
     std::string folder;
-    bool opened = false;   // the folder could be opened; read once the run has ended
-    std::string problem;   // read once the run has ended
+    bool opened = false;     // the folder could be opened; read once the run has ended
+    std::string problem;     // read once the run has ended
     SaveJob* job = nullptr;  // not owned
 
     std::mutex lock;
@@ -126,10 +126,10 @@ void WindowSaves::start_module(const std::string& address, const std::string& pa
         if (!run->problem.empty())
             return;
         GError* error = nullptr;
-        if (!g_file_set_contents_full(run->path.c_str(), outcome.body.data(), static_cast<gssize>(outcome.body.size()),
-                                      static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT |
-                                                                         G_FILE_SET_CONTENTS_DURABLE),
-                                      0666, &error)) {
+        if (!g_file_set_contents_full(
+                run->path.c_str(), outcome.body.data(), static_cast<gssize>(outcome.body.size()),
+                static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE), 0666,
+                &error)) {
             Owned<GError*, g_error_free> held(error);
             run->problem = error->message;
             return;

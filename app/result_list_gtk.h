@@ -89,7 +89,7 @@ private:
     KeptBytes rows_;
     RowPlaces places(int row) const;
     void set_places(int row, const RowPlaces& places);
-    std::size_t shown_ = 0;     // rows the model has announced
+    std::size_t shown_ = 0;  // rows the model has announced
     unsigned fills_ = 0;
     OwnedObject model_;         // the list model over rows_
     OwnedSelection selection_;  // holds a reference to model_ as well

@@ -968,6 +968,8 @@ def save_run(scratch):
     xdotool("key", "Escape")
     check("exit code when closed during a save", 0, ended(process, timeout=10))
     check("closed during a save: no part file is left", [], [n for n in files_below(closing) if "~" in n])
+    check("closed during a save: the manifest of what was done is written", True,
+          "qzflash-manifest.json" in files_below(closing))
 
 
 def matrix_run(scratch):

@@ -92,11 +92,17 @@ TEST(SaveLines, SayHowFarAndHowItEnded)
     } cases[] = {
         {"nothing yet", {9, 0, 0, 0, 0}, false, "正在保存 0/9 个模块，0 字节", "已保存 0/9 个模块"},
         {"all saved", {9, 9, 0, 0, 40960}, false, "正在保存 9/9 个模块，40.0 KB", "已保存 9/9 个模块"},
-        {"a second run", {9, 0, 9, 0, 0}, false, "正在保存 9/9 个模块，0 字节",
-         "已保存 9/9 个模块（9 个原已存在）"},
-        {"some failed", {9, 5, 2, 2, 2048}, false, "正在保存 9/9 个模块，2.0 KB",
+        {"a second run", {9, 0, 9, 0, 0}, false, "正在保存 9/9 个模块，0 字节", "已保存 9/9 个模块（9 个原已存在）"},
+        {"some failed",
+         {9, 5, 2, 2, 2048},
+         false,
+         "正在保存 9/9 个模块，2.0 KB",
          "已保存 7/9 个模块（2 个原已存在），2 个失败"},
-        {"cancelled", {10, 3, 0, 1, 100}, true, "正在保存 4/10 个模块，100 字节", "已取消：已保存 3/10 个模块，1 个失败"},
+        {"cancelled",
+         {10, 3, 0, 1, 100},
+         true,
+         "正在保存 4/10 个模块，100 字节",
+         "已取消：已保存 3/10 个模块，1 个失败"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,9 +128,10 @@ TEST(SaveAllProblems, OneLinePerReasonWithItsFirstModule)
         module("http://h/b.swf", false, false, read_only),
         module("http://h/c.swf", false, false, read_only),
     };
-    EXPECT_EQ(save_all_problems(modules, {}), "4 个模块没有保存：\n"
-                                              "http://h/模块.swf 等 3 个：cannot make a temporary file: Read-only file system\n"
-                                              "http://h/404.swf：HTTP status 404");
+    EXPECT_EQ(save_all_problems(modules, {}),
+              "4 个模块没有保存：\n"
+              "http://h/模块.swf 等 3 个：cannot make a temporary file: Read-only file system\n"
+              "http://h/404.swf：HTTP status 404");
 }
 
 TEST(SaveAllProblems, ManyReasonsAreCutAndTheManifestNamed)
