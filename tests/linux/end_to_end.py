@@ -835,6 +835,16 @@ def save_run(scratch):
         check("the chooser %s goes once answered" % title, True, wait_for(lambda: window_named(title) is None, 10))
         return offered[0] if offered else None
 
+    def save_module(row, path):
+        open_menu(win.go_to_row(row))
+        xdotool("key", "Down", "Down", "Return")
+        return chooser("保存模块", path)
+
+    def save_all(folder):
+        open_menu(win.go_to_row(1))
+        xdotool("key", "Down", "Down", "Down", "Return")
+        chooser("全部保存", folder, folder=True)
+
     def failure_box():
         box = wait_for(lambda: frame_named("保存失败"), timeout=20)
         check("a failure box comes up", True, box is not None)
@@ -878,9 +888,7 @@ def save_run(scratch):
           {k: digest(v) for k, v in files_below(single).items()})
 
     # A GBK name is offered as UTF-8; Esc leaves everything as it was.
-    open_menu(win.go_to_row(4))
-    xdotool("key", "Down", "Down", "Return")
-    check("a GBK address's name offered as UTF-8", "模块.swf", chooser("保存模块"))
+    check("a GBK address's name offered as UTF-8", "模块.swf", save_module(4, None))
     time.sleep(0.5)
     check("a dismissed chooser saves nothing", ["one.swf"], sorted(files_below(single)))
 
@@ -888,9 +896,7 @@ def save_run(scratch):
     every = os.path.join(scratch, "every")
     os.makedirs(every)
     before = len(module_requests())
-    open_menu(win.go_to_row(1))
-    xdotool("key", "Down", "Down", "Down", "Return")
-    chooser("全部保存", every, folder=True)
+    save_all(every)
     check("全部保存 ends with every module saved", "已保存 9/9 个模块", line_after("已保存", 60))
     saved = files_below(every)
     manifest = json.loads(saved.get("qzflash-manifest.json", b"{}"))
@@ -911,9 +917,7 @@ def save_run(scratch):
 
     # A second run into the same folder fetches nothing.
     before = len(module_requests())
-    open_menu(win.go_to_row(1))
-    xdotool("key", "Down", "Down", "Down", "Return")
-    chooser("全部保存", every, folder=True)
+    save_all(every)
     check("a second run: every module already there", "已保存 9/9 个模块（9 个原已存在）",
           line_after("已保存", 30))
     check("a second run fetches nothing", 0, len(module_requests()) - before)
@@ -922,9 +926,7 @@ def save_run(scratch):
     search("preview")
     cancelled = os.path.join(scratch, "cancelled")
     os.makedirs(cancelled)
-    open_menu(win.go_to_row(1))
-    xdotool("key", "Down", "Down", "Down", "Return")
-    chooser("全部保存", cancelled, folder=True)
+    save_all(cancelled)
     running = wait_for(lambda: re.match(r"正在保存 [1-9]\d*/10 个模块", line() or ""), timeout=20)
     check("the progress shows in the window", True, bool(running))
     screenshot("linux_save_progress.png")
@@ -942,16 +944,12 @@ def save_run(scratch):
 
     # A folder that cannot be written, even by root: each item says why in a box.
     search("modulesok")
-    open_menu(win.go_to_row(1))
-    xdotool("key", "Down", "Down", "Return")
-    chooser("保存模块", os.path.join(read_only, "one.swf"))
+    save_module(1, os.path.join(read_only, "one.swf"))
     said = failure_box()
     check("saving a module into a read-only folder: the box says why", True,
           "无法保存 one.swf" in said and "只读文件系统" in said)
     check("... and the line that nothing was saved", "没有保存 one.swf", line())
-    open_menu(win.go_to_row(1))
-    xdotool("key", "Down", "Down", "Down", "Return")
-    chooser("全部保存", read_only, folder=True)
+    save_all(read_only)
     said = failure_box()
     check("全部保存 into a read-only folder: the box says why", True,
           "9 个模块没有保存" in said and "只读文件系统" in said and "无法写入 qzflash-manifest.json" in said)
@@ -961,9 +959,7 @@ def save_run(scratch):
     search("preview")
     closing = os.path.join(scratch, "closing")
     os.makedirs(closing)
-    open_menu(win.go_to_row(1))
-    xdotool("key", "Down", "Down", "Down", "Return")
-    chooser("全部保存", closing, folder=True)
+    save_all(closing)
     wait_for(lambda: re.match(r"正在保存 [1-9]", line() or ""), timeout=20)
     xdotool("key", "Escape")
     check("exit code when closed during a save", 0, ended(process, timeout=10))
