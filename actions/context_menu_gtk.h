@@ -18,8 +18,8 @@ inline constexpr char kMenuAction[] = "selected";
 // An item with an action of its own in the group activates that instead,
 // so that it can be greyed apart from the others.
 struct MenuEntry {
-    int number;
-    const char* text;
+    int number = 0;
+    const char* text = nullptr;
     const char* action = nullptr;  // its own action's name, or null for kMenuAction
 };
 

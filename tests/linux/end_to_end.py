@@ -932,6 +932,10 @@ def save_run(scratch):
     screenshot("linux_save_progress.png")
     client = find(frame, "filler", "GtkFixed")
     check("the window keeps its size while the progress shows", (639, 448), extents(client)[2:] if client else None)
+    # The GUI thread is free meanwhile: a search lists its rows while the save runs.
+    search("608317")
+    check("a search while the save runs lists its rows", cli_rows_of_page(b"608317"), win.rows())
+    check("... and the save still runs", True, (line() or "").startswith("正在保存"))
     cancel = find(frame, "push button", "取消")
     check("a cancel button while it runs", True, cancel is not None)
     if cancel is not None:

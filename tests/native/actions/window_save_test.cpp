@@ -84,11 +84,11 @@ TEST(SaveTally, CountsEachEndOnce)
 TEST(SaveLines, SayHowFarAndHowItEnded)
 {
     const struct {
-        const char* name;
+        const char* name = nullptr;
         SaveTally tally;
-        bool cancelled;
-        const char* running;
-        const char* finished;
+        bool cancelled = false;
+        const char* running = nullptr;
+        const char* finished = nullptr;
     } cases[] = {
         {"nothing yet", {9, 0, 0, 0, 0}, false, "正在保存 0/9 个模块，0 字节", "已保存 0/9 个模块"},
         {"all saved", {9, 9, 0, 0, 40960}, false, "正在保存 9/9 个模块，40.0 KB", "已保存 9/9 个模块"},
