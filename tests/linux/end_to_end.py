@@ -845,11 +845,14 @@ def save_run(scratch):
         xdotool("key", "Down", "Down", "Down", "Return")
         chooser("全部保存", folder, folder=True)
 
-    def failure_box():
+    def failure_box(shot=None):
         box = wait_for(lambda: frame_named("保存失败"), timeout=20)
         check("a failure box comes up", True, box is not None)
         if box is None:
             return ""
+        if shot:
+            time.sleep(0.5)
+            screenshot(shot)
         said = label_text(box)
         ok = find(box, "push button")
         if ok is not None:
@@ -860,6 +863,7 @@ def save_run(scratch):
     # Nothing to save: the hint rows, and an empty list.
     check("hint rows: both save items greyed", list(zip(SAVE_ITEMS, [True, True, False, False])),
           open_menu(win.row_label(1)))
+    screenshot("linux_save_menu_greyed.png")
     close_menu()
     search("empty")
     x, y = win.centre(win.table())
@@ -954,7 +958,7 @@ def save_run(scratch):
           "无法保存 one.swf" in said and "只读文件系统" in said)
     check("... and the line that nothing was saved", "没有保存 one.swf", line())
     save_all(read_only)
-    said = failure_box()
+    said = failure_box("linux_save_failed.png")
     check("全部保存 into a read-only folder: the box says why", True,
           "9 个模块没有保存" in said and "只读文件系统" in said and "无法写入 qzflash-manifest.json" in said)
     check("... and nothing is there", {}, files_below(read_only))
