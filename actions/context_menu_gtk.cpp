@@ -24,8 +24,9 @@ void PopoverContextMenu::popup_at(int x, int y)
     close();
     Owned<GMenu*, g_object_unref> menu(g_menu_new());
     for (const MenuEntry& item : items_) {
-        const std::string action =
-            std::string(kMenuActionGroup) + "." + kMenuAction + "(" + std::to_string(item.number) + ")";
+        const std::string action = std::string(kMenuActionGroup) + "." +
+                                   (item.action ? std::string(item.action)
+                                                : std::string(kMenuAction) + "(" + std::to_string(item.number) + ")");
         g_menu_append(menu.get(), item.text, action.c_str());
     }
     popover_ = gtk_popover_menu_new_from_model(G_MENU_MODEL(menu.get()));

@@ -15,9 +15,12 @@ inline constexpr char kMenuActionGroup[] = "qz";
 inline constexpr char kMenuAction[] = "selected";
 
 // One item of the menu: the number its action passes, and its text (UTF-8).
+// An item with an action of its own in the group activates that instead,
+// so that it can be greyed apart from the others.
 struct MenuEntry {
-    int number;
-    const char* text;
+    int number = 0;
+    const char* text = nullptr;
+    const char* action = nullptr;  // its own action's name, or null for kMenuAction
 };
 
 // Pops the menu's items up over the result list. Places are in the

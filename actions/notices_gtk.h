@@ -1,4 +1,4 @@
-// The copy action's boxes, and the fatal report's, as GTK message dialogs.
+// The copy action's boxes, the saves' and the fatal report's, as GTK message dialogs.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -11,6 +11,10 @@ namespace qz {
 // has been dismissed. With a parent it blocks that window, as a task-modal
 // box does on Windows; without one it stands alone.
 void run_message_dialog(GtkWindow* parent, GtkMessageType type, const char* caption, const char* text);
+
+// The same box, modal over `parent`, shown without waiting: for what a run
+// off the GUI thread has to say once it ends.
+void show_message_dialog(GtkWindow* parent, GtkMessageType type, const char* caption, const char* text);
 
 // The copy confirmations, modal over the main window.
 class DialogNotices final : public Notices {

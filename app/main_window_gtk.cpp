@@ -4,10 +4,18 @@
 #include <string>
 
 #include "gbk.h"
+#include "preview_plan.h"
+#include "query.h"
+#include "selected_address.h"
 #include "skin_css.h"
+#include "window_save.h"
 
 namespace qz {
 namespace {
+
+// The saves' own actions in the window's group, beside the form's "selected".
+constexpr char kSaveModuleAction[] = "save-module";
+constexpr char kSaveAllAction[] = "save-all";
 
 // The form's client area: the Windows window's 645 x 473 less its frame and caption.
 constexpr int kClientWidth = 639;
@@ -75,6 +83,7 @@ int modifiers_of(GdkModifierType state)
 
 MainWindow::~MainWindow()
 {
+    saves_.shut();
     if (menu_)
         menu_->close();
     built_ = false;
@@ -158,7 +167,13 @@ bool MainWindow::make_controls(GtkWidget* fixed)
     account_.attach(control(Control::account));
     for (std::size_t i = 0; i < kMenuItems.size(); ++i)
         menu_items_[i] = {static_cast<int>(kMenuItems[i].item), kMenuItems[i].text};
+    // The saves' items are this window's own: the form, and with it the
+    // Windows program's menu, keeps its two.
+    const int next = static_cast<int>(kMenuItems.size()) + 1;
+    menu_items_[kMenuItems.size()] = {next, kSaveModuleText, kSaveModuleAction};
+    menu_items_[kMenuItems.size() + 1] = {next + 1, kSaveAllText, kSaveAllAction};
     menu_.emplace(results_.view(), menu_items_);
+    gtk_fixed_put(GTK_FIXED(fixed), saves_.build_progress(), kSaveProgressLeft, kSaveProgressTop);
     return true;
 }
 
@@ -172,6 +187,18 @@ void MainWindow::fill_list()
         results_.set_cell(row, 1, account_bytes_from_utf8(hint[1]).c_str());
     }
     results_.end_fill();
+    listed_fills_ = results_.fills();
+    listed_account_.clear();
+}
+
+void MainWindow::end_fill()
+{
+    results_.end_fill();
+    // The box still holds what the search sent.
+    if (results_.fills() != listed_fills_) {
+        listed_fills_ = results_.fills();
+        listed_account_ = account_.text().view();
+    }
 }
 
 bool MainWindow::build()
@@ -196,6 +223,7 @@ bool MainWindow::build()
         controls_ = {};
         return false;
     }
+    saves_.attach(window);
     fill_list();
     connect_events();
     loop_.reset(g_main_loop_new(nullptr, FALSE));
@@ -233,6 +261,14 @@ void MainWindow::connect_events()
     Owned<GSimpleAction*, g_object_unref> selected(g_simple_action_new(kMenuAction, G_VARIANT_TYPE_INT32));
     g_signal_connect(selected.get(), "activate", G_CALLBACK(on_menu_item), this);
     g_action_map_add_action(G_ACTION_MAP(actions.get()), G_ACTION(selected.get()));
+    Owned<GSimpleAction*, g_object_unref> save_module(g_simple_action_new(kSaveModuleAction, nullptr));
+    g_signal_connect(save_module.get(), "activate", G_CALLBACK(on_save_module), this);
+    g_action_map_add_action(G_ACTION_MAP(actions.get()), G_ACTION(save_module.get()));
+    save_module_ = save_module.get();
+    Owned<GSimpleAction*, g_object_unref> save_all(g_simple_action_new(kSaveAllAction, nullptr));
+    g_signal_connect(save_all.get(), "activate", G_CALLBACK(on_save_all), this);
+    g_action_map_add_action(G_ACTION_MAP(actions.get()), G_ACTION(save_all.get()));
+    save_all_ = save_all.get();
     gtk_widget_insert_action_group(GTK_WIDGET(window), kMenuActionGroup, G_ACTION_GROUP(actions.get()));
 }
 
@@ -320,6 +356,7 @@ void MainWindow::on_list_press(GtkGestureClick* gesture, int presses, double x, 
         if (row >= 0)
             list.select_row(row);
         window->menu_->set_pointer(x, y);
+        window->update_save_items();
         window->raise(Control::results, Event::right_pressed, args);
     } else if (button == GDK_BUTTON_PRIMARY && presses == 2) {
         window->raise(Control::results, Event::double_clicked, args);
@@ -341,9 +378,52 @@ void MainWindow::on_menu_item(GSimpleAction*, GVariant* parameter, gpointer self
     static_cast<MainWindow*>(self)->raise(Control::count, Event::selected, {}, g_variant_get_int32(parameter));
 }
 
+void MainWindow::update_save_items()
+{
+    const int selected = results_.selected_row();
+    const bool one = selected >= 0 && web_address(results_.cell(selected, kAddressColumn));
+    bool any = false;
+    for (int row = 0; !any && row < results_.row_count(); ++row)
+        any = web_address(results_.cell(row, kAddressColumn));
+    const bool idle = !saves_.busy();
+    g_simple_action_set_enabled(save_module_, idle && one);
+    g_simple_action_set_enabled(save_all_, idle && any);
+}
+
+ListedModules MainWindow::listed_modules()
+{
+    ListedModules rows;
+    rows.addresses.reserve(static_cast<std::size_t>(results_.row_count()));
+    for (int row = 0; row < results_.row_count(); ++row) {
+        std::string_view address = results_.cell(row, kAddressColumn);
+        if (!address.empty())
+            rows.addresses.emplace_back(address);
+    }
+    rows.account = listed_account_;
+    if (!listed_account_.empty())
+        rows.page = std::string(query_address(listed_account_).view());
+    return rows;
+}
+
+void MainWindow::on_save_module(GSimpleAction*, GVariant*, gpointer self)
+{
+    auto* window = static_cast<MainWindow*>(self);
+    const int row = window->results_.selected_row();
+    if (row >= 0)
+        window->saves_.save_module(std::string(window->results_.cell(row, kAddressColumn)));
+}
+
+void MainWindow::on_save_all(GSimpleAction*, GVariant*, gpointer self)
+{
+    auto* window = static_cast<MainWindow*>(self);
+    window->saves_.save_all(window->listed_modules());
+}
+
 void MainWindow::on_destroy(GtkWidget*, gpointer self)
 {
     auto* window = static_cast<MainWindow*>(self);
+    // A save under way stops and is waited for while its widgets are still there.
+    window->saves_.shut();
     if (window->menu_)
         window->menu_->close();
     if (window->built_) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 
 #include "account_box_gtk.h"
 #include "context_menu_gtk.h"
@@ -14,6 +15,7 @@
 #include "preview_view_gtk.h"
 #include "program_handlers.h"
 #include "result_list_gtk.h"
+#include "window_saves_gtk.h"
 
 namespace qz {
 
@@ -39,7 +41,8 @@ public:
     GtkWidget* control(Control control) const { return controls_[static_cast<int>(control)]; }
     GtkAccountBox& account() override { return account_; }
     GtkResultList& results() override { return results_; }
-    void end_fill() override { results_.end_fill(); }
+    // Shows the rows and notes which account a search's rows are for.
+    void end_fill() override;
     WebPreview& preview() { return preview_; }
     // Valid once build() has succeeded.
     ActionControls action_controls() override { return {results_, preview_, *menu_}; }
@@ -53,6 +56,9 @@ private:
     void fill_list();
     void connect_events();
     void raise(Control control, Event event, const EventArgs& args = {}, int menu_item = 0);
+    // The save items greyed where there is nothing to save, or a save runs.
+    void update_save_items();
+    ListedModules listed_modules();
     Control focused_control() const;
     void move_focus(bool backwards);
 
@@ -61,14 +67,22 @@ private:
     static void on_clicked(GtkButton*, gpointer self);
     static void on_account_focus(GtkEventControllerFocus*, gpointer self);
     static void on_menu_item(GSimpleAction*, GVariant* parameter, gpointer self);
+    static void on_save_module(GSimpleAction*, GVariant*, gpointer self);
+    static void on_save_all(GSimpleAction*, GVariant*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
 
     EventSink& sink_;
     WebPreview preview_;  // before window_: the view goes with the window first
     GtkResultList results_;
-    std::array<MenuEntry, kMenuItems.size()> menu_items_{};  // the form's menu, as the popover takes it
+    // The form's menu, as the popover takes it, then the saves' two items.
+    std::array<MenuEntry, kMenuItems.size() + 2> menu_items_{};
     std::optional<PopoverContextMenu> menu_;
+    GSimpleAction* save_module_ = nullptr;  // the window's action group holds them
+    GSimpleAction* save_all_ = nullptr;
+    unsigned listed_fills_ = 0;   // the list's fill the account below is for
+    std::string listed_account_;  // the account whose rows the list holds; empty for the hint rows
     GtkAccountBox account_;
+    WindowSaves saves_;  // shut when the window is destroyed, before its widgets go
     std::array<GtkWidget*, static_cast<int>(Control::count)> controls_{};  // the window's children
     Owned<GMainLoop*, g_main_loop_unref> loop_;
     bool built_ = false;  // the destroy handler runs only for a built window

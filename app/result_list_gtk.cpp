@@ -226,6 +226,7 @@ void GtkResultList::set_cell(int row, int column, const char* text)
 void GtkResultList::remove_all()
 {
     const std::size_t removed = shown_;
+    ++fills_;
     rows_.clear();
     bytes_.clear();
     shown_ = 0;

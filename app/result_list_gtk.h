@@ -35,6 +35,9 @@ public:
     void remove_all() override;
     // Shows the rows added since the last fill; does nothing when none wait.
     void end_fill();
+    // How many times the list has been emptied: the rows are a new search's
+    // once it changes.
+    unsigned fills() const { return fills_; }
 
     int selected_row() override;
     int read_cell(int row, int column, char* buffer, int size) override;
@@ -86,7 +89,8 @@ private:
     KeptBytes rows_;
     RowPlaces places(int row) const;
     void set_places(int row, const RowPlaces& places);
-    std::size_t shown_ = 0;     // rows the model has announced
+    std::size_t shown_ = 0;  // rows the model has announced
+    unsigned fills_ = 0;
     OwnedObject model_;         // the list model over rows_
     OwnedSelection selection_;  // holds a reference to model_ as well
     OwnedWidget view_;          // our reference beside the container's

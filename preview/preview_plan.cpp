@@ -60,12 +60,17 @@ std::string escaped_address(std::string_view address)
     return out;
 }
 
+bool web_address(std::string_view address)
+{
+    return starts_with_ignoring_case(address, "http://") || starts_with_ignoring_case(address, "https://");
+}
+
 PreviewPlan plan_preview(std::string_view address)
 {
     PreviewPlan plan;
     if (address.empty())
         return plan;
-    if (!starts_with_ignoring_case(address, "http://") && !starts_with_ignoring_case(address, "https://")) {
+    if (!web_address(address)) {
         plan.kind = PreviewPlan::Kind::message;
         plan.text = kNotWebAddress;
         return plan;

@@ -24,6 +24,10 @@ struct PreviewPlan {
     std::string base;     // play: its folder, which what the movie loads resolves against
 };
 
+// Whether an address begins with http:// or https://, in any case: what can
+// be fetched, to play or to save. The hint rows and the empty address cannot.
+bool web_address(std::string_view address);
+
 // The plan for a row's address (bytes of the service's code page, GBK).
 PreviewPlan plan_preview(std::string_view address);
 

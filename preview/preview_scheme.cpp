@@ -142,7 +142,7 @@ void give_page_faces(FetchOutcome& outcome)
         outcome.body = std::move(*renamed);
 }
 
-std::string module_problem(const FetchOutcome& outcome)
+std::string fetch_problem(const FetchOutcome& outcome)
 {
     const std::string cannot = "无法取得模块：";
     const std::string host = printable(outcome.host);
@@ -151,7 +151,7 @@ std::string module_problem(const FetchOutcome& outcome)
     case FetchOutcome::Failure::cannot_resolve: return cannot + "找不到服务器 " + host;
     case FetchOutcome::Failure::cannot_connect: return cannot + "连不上服务器 " + host;
     case FetchOutcome::Failure::timed_out: return cannot + "服务器 " + host + " 没有及时回答";
-    case FetchOutcome::Failure::too_big: return "无法预览：模块大于 256 MiB，没有载入";
+    case FetchOutcome::Failure::too_big: return cannot + "模块大于 256 MiB";
     case FetchOutcome::Failure::cancelled: return {};
     case FetchOutcome::Failure::other: return cannot + printable(outcome.error);
     }
@@ -159,6 +159,15 @@ std::string module_problem(const FetchOutcome& outcome)
         std::string reason = printable(outcome.reason);
         return cannot + "服务器回答 HTTP " + std::to_string(outcome.status) + (reason.empty() ? "" : " " + reason);
     }
+    return {};
+}
+
+std::string module_problem(const FetchOutcome& outcome)
+{
+    if (outcome.failure == FetchOutcome::Failure::too_big)
+        return "无法预览：模块大于 256 MiB，没有载入";
+    if (outcome.failure != FetchOutcome::Failure::none || outcome.status < 200 || outcome.status > 299)
+        return fetch_problem(outcome);
     if (outcome.body.empty())
         return "这不是 Flash 动画：文件是空的";
     if (!movie_signature(outcome.body))

@@ -68,6 +68,11 @@ struct FetchOutcome {
 // default_faces.h); any other answer stays as it came.
 void give_page_faces(FetchOutcome& outcome);
 
+// The line for a fetch that brought nothing to keep: it failed, or the
+// answer's status is not 2xx. Empty for a 2xx answer, and for a cancelled
+// fetch, whose caller has moved on.
+std::string fetch_problem(const FetchOutcome& outcome);
+
 // The line the view shows for a module that cannot be played: the fetch
 // failed, the answer's status is not 2xx, or the body is not a Flash movie
 // (FWS, CWS or ZWS at its start). Empty for a movie to play, and for a

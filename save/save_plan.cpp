@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <unordered_map>
 
 #include "json_out.h"
 #include "save_names.h"
@@ -29,15 +30,19 @@ nlohmann::json strings(const std::vector<std::string>& list)
 void add_page_modules(std::vector<Module>& modules, const std::vector<std::string>& addresses,
                       const std::string& account, const std::string& page)
 {
+    // An index of the addresses, so that a page of many rows is one pass, not
+    // a search of every module per row (40,000 rows took a minute).
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < modules.size(); ++i)
+        index.emplace(modules[i].address, i);
     for (const auto& address : addresses) {
-        auto it = std::find_if(modules.begin(), modules.end(), [&](const Module& m) { return m.address == address; });
-        if (it == modules.end()) {
+        auto [at, added] = index.emplace(address, modules.size());
+        if (added)
             modules.push_back({address, save_name(address), {}, {}, {}, {}});
-            it = modules.end() - 1;
-        }
+        Module& m = modules[at->second];
         if (!account.empty())
-            add_unique(it->accounts, account);
-        add_unique(it->pages, page);
+            add_unique(m.accounts, account);
+        add_unique(m.pages, page);
     }
 }
 

@@ -178,6 +178,21 @@ window.{cls} popover.menu modelbutton:focus {
   background-color: {caption_bottom};
   color: {caption_text};
 }
+window.{cls} progressbar > trough {
+  min-width: 0;
+  background-color: {list_back};
+  border: 1px solid;
+  border-color: {edge_dark} {edge_light} {edge_light} {edge_dark};
+  border-radius: 0;
+  min-height: 8px;
+}
+window.{cls} progressbar > trough > progress {
+  background-color: {caption_bottom};
+  border: none;
+  border-radius: 0;
+  margin: 0;
+  min-height: 8px;
+}
 )css";
 
 // The face texture's rule, or nothing without one.

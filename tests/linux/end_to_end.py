@@ -22,12 +22,20 @@ preview run:  the hint rows (nothing to play); movies by double-click and by
 device text:  modules whose words are device text in a Ming, a Hei, a
               Latin face and Flash's own _sans, _serif, _typewriter (FWS,
               CWS, ZWS): each one's Chinese and Latin lines on the screen
+save run:     the menu's save items greyed on the hint rows and an empty
+              list; a module saved through the file chooser (answered by
+              keys), its name offered; every row into a folder with the
+              manifest, as qzflash-cli save keeps them; a second run that
+              fetches nothing; cancel; a read-only folder's boxes; the
+              window closed during a save
 matrix:       every scripted answer of the stand-in gives qzflash-cli's rows
 second run:   without a GIO handler the home page goes through xdg-open
 fatal run:    WebKitGTK's library unreadable: the report's dialog, exit 255,
               the home page never opened
 """
 import codecs
+import hashlib
+import json
 import os
 import re
 import shutil
@@ -41,8 +49,10 @@ import pyatspi
 from gi.repository import GLib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "standin"))
 from checking import check, finish  # noqa: E402
 from screen_colours import colour_counts, near  # noqa: E402
+import standin  # noqa: E402
 
 PROGRAM, CLI, ARTIFACTS = sys.argv[1:4]
 TITLE = "青禾坊QQ空间FLASH模块提取器"
@@ -534,7 +544,7 @@ def ordinary_run(scratch):
         check("the menu's top-left corner at the pointer plus 3", (x + 3, y + 3), (mx, my))
     items = [n.name for app in pyatspi.Registry.getDesktop(0) if app for n in walk(app)
              if n.getRoleName() == "menu item"]
-    check("menu items", ["查看效果", "复制地址"], items)
+    check("menu items", ["查看效果", "复制地址", "保存模块…", "全部保存…"], items)
     # The first item has the focus; the copy runs a modal box, so keys choose.
     xdotool("key", "Down", "Return")
     box = wait_for(lambda: frame_named("信息："), timeout=10)
@@ -747,6 +757,268 @@ def device_text_run(scratch):
     check("exit code after device text", 0, ended(process))
 
 
+SAVE_ITEMS = ["查看效果", "复制地址", "保存模块…", "全部保存…"]
+QUERY = "http://r.qzone.qq.com/cgi-bin/custom/output_custom_window.cgi?uin=%s&type=html&t=0.7202088427527454&fupdate=1&g_tk=6839"
+
+
+def menu_items():
+    """The open menu's items: (name, can be chosen)."""
+    return [(n.name, has_state(n, pyatspi.STATE_SENSITIVE)) for app in pyatspi.Registry.getDesktop(0) if app
+            for n in walk(app) if n.getRoleName() == "menu item"]
+
+
+def window_named(name):
+    """A top-level window of any role: GTK's file chooser is a "filler"."""
+    for app in pyatspi.Registry.getDesktop(0):
+        for child in app if app is not None else []:
+            if child is not None and child.name == name:
+                return child
+    return None
+
+
+def digest(data):
+    return hashlib.sha256(data).hexdigest()[:16] if data is not None else None
+
+
+def text_of(node):
+    try:
+        t = node.queryText()
+        return t.getText(0, t.characterCount)
+    except NotImplementedError:
+        return None
+
+
+def label_text(node):
+    return " ".join(n.name for n in walk(node) if n.getRoleName() == "label")
+
+
+def files_below(folder):
+    out = {}
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            with open(path, "rb") as f:
+                out[os.path.relpath(path, folder)] = f.read()
+    return out
+
+
+def module_requests():
+    return [r for r in request_lines() if r.startswith(b"GET /modules/") or r.startswith(b"GET /movies/")]
+
+
+def save_run(scratch):
+    """The menu's two save items: greyed where there is nothing to save, a
+    module through the file chooser answered by keys, every row into a folder
+    with the manifest (as qzflash-cli save writes it), a second run that
+    fetches nothing, cancel, a read-only folder, the window closed mid-save."""
+    data, config = gio_handler_dirs(os.path.join(scratch, "gio-save"), os.path.join(scratch, "gio-save.log"))
+    # A folder the program sees read-only, through a mount of its own: no
+    # permission bits, which root would pass through.
+    read_only = os.path.join(scratch, "read-only")
+    os.makedirs(read_only)
+    process = subprocess.Popen(["unshare", "-m", "sh", "-c",
+                                'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && exec "$2"', "sh",
+                                read_only, PROGRAM], env=program_env(data, config))
+    frame = wait_for(lambda: frame_named(TITLE), timeout=30)
+    check("the window comes up for the saves", True, frame is not None)
+    if frame is None:
+        process.kill()
+        return
+    win = Window(frame)
+    wait_for(lambda: win.focused() == "search", timeout=10)
+
+    def line():
+        bar = find(frame, "progress bar", "保存进度")
+        return bar.description if bar is not None else None
+
+    def line_after(prefix, timeout=30):
+        return wait_for(lambda: (line() or "").startswith(prefix), timeout) and line()
+
+    def open_menu(label):
+        x, y = win.centre(label)
+        windows = x_windows()
+        xdotool("mousemove", x, y, "click", 3)
+        wait_for(lambda: new_windows(windows), timeout=5)
+        wait_for(lambda: len(menu_items()) == 4, timeout=5)
+        time.sleep(0.3)
+        return menu_items()
+
+    def close_menu():
+        # Not Esc: the window takes Esc before its menu does, and closes.
+        win.click(find(frame, "label", "QQ账号："))
+        wait_for(lambda: not menu_items(), timeout=5)
+
+    def search(account):
+        win.click(find(frame, "text"))
+        type_account(account)
+        before = len(requests())
+        xdotool("key", "Return")
+        search_done(before)
+
+    def chooser(title, path=None, folder=False):
+        """Waits for the chooser and answers it with keys: the path typed
+        (Ctrl+L first for a folder), Enter; Esc without a path. Gives what
+        the chooser offered as the name."""
+        dialog = wait_for(lambda: window_named(title), timeout=10)
+        check("the chooser %s comes up" % title, True, dialog is not None)
+        if dialog is None:
+            return None
+        time.sleep(0.8)
+        offered = [text_of(n) for n in walk(dialog) if n.getRoleName() == "text" and has_state(n, pyatspi.STATE_FOCUSED)]
+        if path is None:
+            xdotool("key", "Escape")
+        else:
+            xdotool("key", "ctrl+l" if folder else "ctrl+a")
+            time.sleep(0.3)
+            if folder:
+                xdotool("key", "ctrl+a")
+            xdotool("type", "--delay", 20, path)
+            time.sleep(0.3)
+            xdotool("key", "Return")
+        check("the chooser %s goes once answered" % title, True, wait_for(lambda: window_named(title) is None, 10))
+        return offered[0] if offered else None
+
+    def save_module(row, path):
+        open_menu(win.go_to_row(row))
+        xdotool("key", "Down", "Down", "Return")
+        return chooser("保存模块", path)
+
+    def save_all(folder):
+        open_menu(win.go_to_row(1))
+        xdotool("key", "Down", "Down", "Down", "Return")
+        chooser("全部保存", folder, folder=True)
+
+    def failure_box(shot=None):
+        box = wait_for(lambda: frame_named("保存失败"), timeout=20)
+        check("a failure box comes up", True, box is not None)
+        if box is None:
+            return ""
+        if shot:
+            time.sleep(0.5)
+            screenshot(shot)
+        said = label_text(box)
+        ok = find(box, "push button")
+        if ok is not None:
+            act(ok)
+        wait_for(lambda: frame_named("保存失败") is None, timeout=5)
+        return said
+
+    # Nothing to save: the hint rows, and an empty list.
+    check("hint rows: both save items greyed", list(zip(SAVE_ITEMS, [True, True, False, False])),
+          open_menu(win.row_label(1)))
+    screenshot("linux_save_menu_greyed.png")
+    close_menu()
+    search("empty")
+    x, y = win.centre(win.table())
+    windows = x_windows()
+    xdotool("mousemove", x, y + 15, "click", 3)
+    wait_for(lambda: len(menu_items()) == 4, timeout=5)
+    time.sleep(0.3)
+    check("an empty list: both save items greyed", list(zip(SAVE_ITEMS, [True, True, False, False])), menu_items())
+    close_menu()
+
+    search("modulesok")
+    rows = win.rows()
+    check("the modules' rows", 3, min(len(rows), 3))
+
+    # One module: its save name offered, the file written whole, nothing beside it.
+    single = os.path.join(scratch, "single")
+    os.makedirs(single)
+    check("a row of a search: both save items", list(zip(SAVE_ITEMS, [True] * 4)), open_menu(win.row_label(0)))
+    screenshot("linux_save_menu.png")
+    xdotool("key", "Down", "Down", "Return")
+    offered = chooser("保存模块", os.path.join(single, "one.swf"))
+    check("the save name offered", "one.swf", offered)
+    check("saving one module ends saying so", "已保存 one.swf", line_after("已保存", 20))
+    check("the module's bytes, and nothing beside them",
+          {"one.swf": digest(standin.module_body(b"/modules/ok/one.swf"))},
+          {k: digest(v) for k, v in files_below(single).items()})
+
+    # A GBK name is offered as UTF-8; Esc leaves everything as it was.
+    check("a GBK address's name offered as UTF-8", "模块.swf", save_module(4, None))
+    time.sleep(0.5)
+    check("a dismissed chooser saves nothing", ["one.swf"], sorted(files_below(single)))
+
+    # Every row into a folder, with the manifest, as qzflash-cli save writes them.
+    every = os.path.join(scratch, "every")
+    os.makedirs(every)
+    before = len(module_requests())
+    save_all(every)
+    check("全部保存 ends with every module saved", "已保存 9/9 个模块", line_after("已保存", 60))
+    saved = files_below(every)
+    manifest = json.loads(saved.get("qzflash-manifest.json", b"{}"))
+    entries = manifest.get("modules", {})
+    for path in standin.MODULES_OK:
+        e = entries.get((standin.MODULE_HOST + path).hex(), {})
+        check("全部保存: %r byte for byte" % path, digest(standin.module_body(path)), digest(saved.get(e.get("file", "?"))))
+        check("全部保存: %r's account and page" % path, (["modulesok"], [QUERY % "modulesok"]),
+              (e.get("accounts"), e.get("pages")))
+    check("全部保存: the modules and the manifest, no part file", len(standin.MODULES_OK) + 1, len(saved))
+    check("全部保存 fetched each module once, the flaky one twice", len(standin.MODULES_OK) + 1,
+          len(module_requests()) - before)
+    cli_out = os.path.join(scratch, "cli-every")
+    run(CLI, "save", "--quiet", "--out", cli_out, "modulesok")
+    cli_manifest = json.load(open(os.path.join(cli_out, "qzflash-manifest.json")))
+    same = lambda m: {k: (e.get("file"), e.get("sha256")) for k, e in m.get("modules", {}).items()}  # noqa: E731
+    check("全部保存 names and keeps the files as qzflash-cli save does", same(cli_manifest), same(manifest))
+
+    # A second run into the same folder fetches nothing.
+    before = len(module_requests())
+    save_all(every)
+    check("a second run: every module already there", "已保存 9/9 个模块（9 个原已存在）",
+          line_after("已保存", 30))
+    check("a second run fetches nothing", 0, len(module_requests()) - before)
+
+    # Cancel part-way: the slow module never gets a file, no part is left.
+    search("preview")
+    cancelled = os.path.join(scratch, "cancelled")
+    os.makedirs(cancelled)
+    save_all(cancelled)
+    running = wait_for(lambda: re.match(r"正在保存 [1-9]\d*/10 个模块", line() or ""), timeout=20)
+    check("the progress shows in the window", True, bool(running))
+    screenshot("linux_save_progress.png")
+    client = find(frame, "filler", "GtkFixed")
+    check("the window keeps its size while the progress shows", (639, 448), extents(client)[2:] if client else None)
+    # The GUI thread is free meanwhile: a search lists its rows while the save runs.
+    search("608317")
+    check("a search while the save runs lists its rows", cli_rows_of_page(b"608317"), win.rows())
+    check("... and the save still runs", True, (line() or "").startswith("正在保存"))
+    cancel = find(frame, "push button", "取消")
+    check("a cancel button while it runs", True, cancel is not None)
+    if cancel is not None:
+        win.click(cancel)
+    check("cancelled: the line says so", True, bool(line_after("已取消：", 10)))
+    left = files_below(cancelled)
+    check("cancelled: no part file is left", [], [n for n in left if "~" in n])
+    check("cancelled: the slow module has no file", [], [n for n in left if "slow" in n])
+    check("cancelled: the manifest holds what was done", True, "qzflash-manifest.json" in left)
+
+    # A folder that cannot be written, even by root: each item says why in a box.
+    search("modulesok")
+    save_module(1, os.path.join(read_only, "one.swf"))
+    said = failure_box()
+    check("saving a module into a read-only folder: the box says why", True,
+          "无法保存 one.swf" in said and "只读文件系统" in said)
+    check("... and the line that nothing was saved", "没有保存 one.swf", line())
+    save_all(read_only)
+    said = failure_box("linux_save_failed.png")
+    check("全部保存 into a read-only folder: the box says why", True,
+          "9 个模块没有保存" in said and "只读文件系统" in said and "无法写入 qzflash-manifest.json" in said)
+    check("... and nothing is there", {}, files_below(read_only))
+
+    # The window closed while a save runs: it stops, leaves no part file, ends 0.
+    search("preview")
+    closing = os.path.join(scratch, "closing")
+    os.makedirs(closing)
+    save_all(closing)
+    wait_for(lambda: re.match(r"正在保存 [1-9]", line() or ""), timeout=20)
+    xdotool("key", "Escape")
+    check("exit code when closed during a save", 0, ended(process, timeout=10))
+    check("closed during a save: no part file is left", [], [n for n in files_below(closing) if "~" in n])
+    check("closed during a save: the manifest of what was done is written", True,
+          "qzflash-manifest.json" in files_below(closing))
+
+
 def matrix_run(scratch):
     data, config = gio_handler_dirs(os.path.join(scratch, "gio-matrix"), os.path.join(scratch, "gio-matrix.log"))
     process, frame, win = start_window(program_env(data, config), "the window comes up for the matrix")
@@ -829,7 +1101,7 @@ def main():
     own_session()
     os.makedirs(ARTIFACTS, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix="qz-e2e.")
-    runs = [ordinary_run, preview_run, device_text_run, matrix_run, xdg_open_run, fatal_run]
+    runs = [ordinary_run, preview_run, device_text_run, save_run, matrix_run, xdg_open_run, fatal_run]
     # QZ_E2E_ONLY=preview_run (say) runs that one alone, while working on it.
     only = os.environ.get("QZ_E2E_ONLY")
     try:

@@ -258,5 +258,27 @@ TEST(ModuleProblem, SaysWhichOrNothingForAMovie)
     }
 }
 
+// A save keeps whatever a 2xx answer holds; a failed fetch or another
+// status stops it in the preview's words, but for the size, which the
+// preview words as a refusal of its own.
+TEST(FetchProblem, OnlyAFailureOrAStatusOutside2xx)
+{
+    using F = FetchOutcome::Failure;
+    const FetchOutcome kept[] = {answered(200, "CWS\x0a"), answered(200, "This is a text file"), answered(204, ""),
+                                 failed(F::cancelled)};
+    for (const auto& outcome : kept) {
+        SCOPED_TRACE(outcome.body);
+        EXPECT_EQ(fetch_problem(outcome), "");
+    }
+    const FetchOutcome refused[] = {answered(404, "<html>not here</html>", "Not Found"), answered(0, "FWS\x0a", ""),
+                                    failed(F::cannot_resolve), failed(F::other, "Failure writing output")};
+    for (const auto& outcome : refused) {
+        SCOPED_TRACE(module_problem(outcome));
+        EXPECT_NE(fetch_problem(outcome), "");
+        EXPECT_EQ(fetch_problem(outcome), module_problem(outcome));
+    }
+    EXPECT_EQ(fetch_problem(failed(F::too_big)), "无法取得模块：模块大于 256 MiB");
+}
+
 }  // namespace
 }  // namespace qz::test

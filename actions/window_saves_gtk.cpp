@@ -1,0 +1,218 @@
+// The Linux window's two save items, from the chooser to the run's last word.
+#include "window_saves_gtk.h"
+
+#include <mutex>
+#include <utility>
+
+#include "notices_gtk.h"
+#include "output_folder.h"
+#include "owned.h"
+#include "preview_fetch_curl.h"
+#include "preview_plan.h"
+#include "window_save.h"
+
+namespace qz {
+namespace {
+
+constexpr char kSaveModuleCaption[] = "保存模块";
+constexpr char kSaveAllCaption[] = "全部保存";
+constexpr char kFailedCaption[] = "保存失败";
+constexpr char kNotLocal[] = "所选的位置不在这台计算机上，无法写入";
+
+std::string leaf_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string folder_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Where the chooser starts: where the last save went, else the user's
+// downloads, else home; never the folder the program happened to start in.
+std::string start_folder(const std::string& last)
+{
+    if (!last.empty())
+        return last;
+    const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    if (downloads && g_file_test(downloads, G_FILE_TEST_IS_DIR))
+        return downloads;
+    return g_get_home_dir();
+}
+
+}  // namespace
+
+// What one "保存模块…" run learns on the job's thread; read once it has ended.
+struct WindowSaves::ModuleRun {
+    std::string address;
+    std::string path;
+    bool saved = false;
+    std::string problem;  // why nothing was written
+};
+
+// What one "全部保存…" run shares between the job's thread and the window.
+struct WindowSaves::AllRun : save::SaveListener {
+    ListedModules rows;
+    std::string folder;
+    bool opened = false;     // the folder could be opened; read once the run has ended
+    std::string problem;     // read once the run has ended
+    SaveJob* job = nullptr;  // not owned
+
+    std::mutex lock;
+    SaveTally tally;  // under the lock
+
+    SaveTally read()
+    {
+        std::lock_guard held(lock);
+        return tally;
+    }
+    void bytes(std::uint64_t count) override
+    {
+        {
+            std::lock_guard held(lock);
+            tally.bytes += count;
+        }
+        job->report();
+    }
+    void module_done(const save::Module& module) override
+    {
+        {
+            std::lock_guard held(lock);
+            count_module(tally, module);
+        }
+        job->report();
+    }
+};
+
+GtkWidget* WindowSaves::build_progress()
+{
+    return progress_.build([this] {
+        cancelled_ = true;
+        job_.stop();
+    });
+}
+
+void WindowSaves::fail(const std::string& text)
+{
+    show_message_dialog(window_, GTK_MESSAGE_WARNING, kFailedCaption, text.c_str());
+}
+
+void WindowSaves::save_module(const std::string& address)
+{
+    if (busy() || !web_address(address))
+        return;
+    chooser_.save_file(window_, kSaveModuleCaption, start_folder(last_folder_), suggested_file_name(address),
+                       [this, address](const std::string& path) {
+                           if (path.empty())
+                               return fail(kNotLocal);
+                           remember_folder(folder_of(path));
+                           start_module(address, path);
+                       });
+}
+
+void WindowSaves::start_module(const std::string& address, const std::string& path)
+{
+    auto run = std::make_shared<ModuleRun>();
+    run->address = address;
+    run->path = path;
+    const std::string name = leaf_of(path);
+    cancelled_ = false;
+    auto work = [run, stop = &job_.stop_token()] {
+        // The module whole, then the file at once: the chooser has asked
+        // before replacing, and a reader never sees half of it.
+        FetchOutcome outcome = fetch_for_preview(escaped_address(run->address), *stop);
+        if (outcome.failure == FetchOutcome::Failure::cancelled)
+            return;
+        run->problem = fetch_problem(outcome);
+        if (!run->problem.empty())
+            return;
+        GError* error = nullptr;
+        if (!g_file_set_contents_full(
+                run->path.c_str(), outcome.body.data(), static_cast<gssize>(outcome.body.size()),
+                static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE), 0666,
+                &error)) {
+            Owned<GError*, g_error_free> held(error);
+            run->problem = error->message;
+            return;
+        }
+        run->saved = true;
+    };
+    auto update = [this, run, name](bool finished) {
+        if (!finished)
+            return;
+        if (run->saved) {
+            progress_.finished("已保存 " + name);
+        } else if (cancelled_ || run->problem.empty()) {
+            progress_.finished("已取消保存 " + name);
+        } else {
+            progress_.finished("没有保存 " + name);
+            fail("无法保存 " + name + "：\n" + run->problem);
+        }
+    };
+    if (job_.start(work, update))
+        progress_.running("正在保存 " + name, -1);
+}
+
+void WindowSaves::save_all(ListedModules rows)
+{
+    if (busy())
+        return;
+    auto held = std::make_shared<ListedModules>(std::move(rows));
+    chooser_.select_folder(window_, kSaveAllCaption, start_folder(last_folder_), [this, held](const std::string& path) {
+        if (path.empty())
+            return fail(kNotLocal);
+        remember_folder(path);
+        start_all(std::move(*held), path);
+    });
+}
+
+void WindowSaves::start_all(ListedModules rows, const std::string& folder)
+{
+    auto run = std::make_shared<AllRun>();
+    run->rows = std::move(rows);
+    run->folder = folder;
+    run->job = &job_;
+    cancelled_ = false;
+    auto work = [run, stop = &job_.stop_token()] {
+        std::string error;
+        std::unique_ptr<save::OutputFolder> out = save::OutputFolder::open(run->folder, error);
+        if (!out) {
+            run->problem = "无法保存到 " + run->folder + "：\n" + error;
+            return;
+        }
+        run->opened = true;
+        // Built here, not on the GUI thread: a list of 100,000 rows takes a while.
+        std::vector<save::Module> modules;
+        save::add_page_modules(modules, run->rows.addresses, run->rows.account, run->rows.page);
+        {
+            std::lock_guard held(run->lock);
+            run->tally.total = modules.size();
+        }
+        run->job->report();
+        // A web archive of the run, when the engine writes one, goes beside
+        // the manifest in run->folder: it is handed to save_modules here.
+        const save::SaveOutcome outcome = save::save_modules(*out, modules, save::FetchSettings{}, *run, *stop);
+        run->problem = save_all_problems(modules, outcome);
+    };
+    auto update = [this, run](bool finished) {
+        const SaveTally tally = run->read();
+        if (!finished) {
+            const double share = tally.total ? static_cast<double>(tally.finished()) / tally.total : 0;
+            return progress_.running(progress_text(tally), share);
+        }
+        progress_.finished(run->opened ? finished_text(tally, cancelled_) : "没有保存：无法打开所选的文件夹");
+        // A cancelled run says nothing more: the user asked for it.
+        if (!run->problem.empty() && !cancelled_)
+            fail(run->problem);
+    };
+    if (job_.start(work, update))
+        progress_.running(progress_text({}), 0);
+}
+
+void WindowSaves::shut()
+{
+    chooser_.close();
+    job_.shut();
+    window_ = nullptr;
+}
+
+}  // namespace qz
