@@ -1046,7 +1046,16 @@ def xdg_open_run(scratch):
     empty = os.path.join(scratch, "no-handler")
     os.makedirs(os.path.join(empty, "data"))
     os.makedirs(os.path.join(empty, "config"))
-    process, frame = start(program_env(os.path.join(empty, "data"), os.path.join(empty, "config")))
+    # The system's shared data without its applications: a browser installed
+    # here (Chromium, say) would be GIO's handler for http.
+    shared = os.path.join(empty, "share")
+    os.makedirs(shared)
+    for name in os.listdir("/usr/share"):
+        if name != "applications":
+            os.symlink(os.path.join("/usr/share", name), os.path.join(shared, name))
+    env = program_env(os.path.join(empty, "data"), os.path.join(empty, "config"))
+    env["XDG_DATA_DIRS"] = os.path.join(empty, "data") + ":" + shared
+    process, frame = start(env)
     check("the window comes up without a GIO handler", True, frame is not None)
     if frame is not None:
         win = Window(frame)
