@@ -56,9 +56,11 @@ Module answers, chosen by the request path (any host), for qzflash-cli save:
     /modules/bignolen.swf 200 none    the same 3 MiB, close ends it
     /modules/bench/N.swf  200 right   256 KiB from module_body
     /modules/sized/N/X.swf 200 right  N bytes from module_body
+    /modules/chunked.swf  200 HTTP/1.1, Transfer-Encoding: chunked, module_body
+                                      in chunks of 1000 bytes
 Pages listing them (by uin): modules (each kind once, one twice, query and
 case twins), modulesok (only the ones that succeed), bench (200 bench
-modules). module_body(path) is importable, so tests compare what was saved.
+modules), chunked (the chunked one and one that is not). module_body(path) is importable, so tests compare what was saved.
 
 Movies for the preview, chosen by the path's last segment (folders before it
 are ignored but for those named here):
@@ -200,6 +202,12 @@ def answer_module(conn, path):
         time.sleep(30)
     elif path in (b"/modules/big.swf", b"/modules/bignolen.swf"):
         plain(module_body(path, 3 << 20), length="none" if b"nolen" in path else "right")
+    elif path == b"/modules/chunked.swf":
+        body = module_body(path)
+        chunks = b"".join(b"%x\r\n%s\r\n" % (len(body[at:at + 1000]), body[at:at + 1000])
+                          for at in range(0, len(body), 1000))
+        conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/x-shockwave-flash\r\n"
+                     b"Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + chunks + b"0\r\n\r\n")
     elif path.startswith(b"/modules/bench/"):
         plain(module_body(path, 256 << 10))
     elif path.startswith(b"/modules/sized/"):
@@ -326,6 +334,8 @@ def answer(conn, account):
 
     if account == b"modules":
         return plain(module_page(MODULES_OK + MODULES_FAILING, repeat=[b"/modules/ok/one.swf"]))
+    if account == b"chunked":
+        return plain(module_page([b"/modules/chunked.swf", b"/modules/ok/one.swf"]))
     if account == b"modulesok":
         return plain(module_page(MODULES_OK))
     if account == b"bench":
