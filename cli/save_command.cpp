@@ -106,8 +106,8 @@ int save_command(int argc, char** argv)
             return kExitFailed;
         }
         if (warc->cut_away() != 0)
-            std::fprintf(stderr, "qzflash-cli: %s: its torn last record (%llu bytes) cut away\n",
-                         options.warc.c_str(), static_cast<unsigned long long>(warc->cut_away()));
+            std::fprintf(stderr, "qzflash-cli: %s: its torn last record (%llu bytes) cut away\n", options.warc.c_str(),
+                         static_cast<unsigned long long>(warc->cut_away()));
     }
 
     // The pages, each by the search's own road.

@@ -21,7 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
 struct Transfer {
     Module* module = nullptr;
     OwnedCurl easy;
@@ -256,8 +255,7 @@ void fetch_modules(const std::vector<Module*>& modules, const FetchSettings& opt
             retry = true;
         }
         if (t->wire) {
-            const bool short_body = declared >= 0 && static_cast<std::uint64_t>(declared) > t->bytes &&
-                                    !t->discarding;
+            const bool short_body = declared >= 0 && static_cast<std::uint64_t>(declared) > t->bytes && !t->discarding;
             if (HttpExchange* last = t->wire->last())
                 last->response.truncate(truncation_of(*t, code, short_body));
             warc->add(t->wire->take());

@@ -26,8 +26,7 @@ void save_archived(OutputFolder& folder, Module& m, ModuleArchive& archive, cons
     if (!got.failure.empty())
         return failed(got.failure);
     if (warc) {
-        const bool movie = read_movie_header(std::string_view(got.body).substr(0, kMovieHeaderWindow),
-                                             got.body.size())
+        const bool movie = read_movie_header(std::string_view(got.body).substr(0, kMovieHeaderWindow), got.body.size())
                                .header.has_value();
         warc->add(ArchivedRecord{m.address, got.timestamp, got.archive, got.capture,
                                  movie ? "application/x-shockwave-flash" : "application/octet-stream", got.body});

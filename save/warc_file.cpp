@@ -30,8 +30,8 @@ std::string date_of_timestamp(const std::string& t)
 {
     if (t.size() != 14 || t.find_first_not_of("0123456789") != std::string::npos)
         return {};
-    return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + "T" + t.substr(8, 2) + ":" +
-           t.substr(10, 2) + ":" + t.substr(12, 2) + "Z";
+    return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + "T" + t.substr(8, 2) + ":" + t.substr(10, 2) +
+           ":" + t.substr(12, 2) + "Z";
 }
 
 // A target URI as WARC wants it, ASCII: bytes of 0x80 and above, spaces
@@ -180,14 +180,9 @@ std::unique_ptr<WarcFile> WarcFile::open(const std::string& path, std::string so
     return warc;
 }
 
-WarcFile::WarcFile(OwnedFile file, std::uint64_t start, std::string filename, std::string software,
-                   std::string command)
-    : file_(std::move(file)),
-      start_(start),
-      filename_(std::move(filename)),
-      software_(std::move(software)),
-      command_(std::move(command)),
-      writer_([this](std::string_view bytes) {
+WarcFile::WarcFile(OwnedFile file, std::uint64_t start, std::string filename, std::string software, std::string command)
+    : file_(std::move(file)), start_(start), filename_(std::move(filename)), software_(std::move(software)),
+      command_(std::move(command)), writer_([this](std::string_view bytes) {
           return std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) == bytes.size();
       })
 {}

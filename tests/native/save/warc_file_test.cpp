@@ -181,8 +181,7 @@ TEST(WarcFile, RunsAddToTheEnd)
         module.push_back(exchange("http://m.example/\xC4\xA3 1.swf", "FWS"));
         EXPECT_TRUE(warc->add(std::move(module)));
         const std::string body = "CWS body";
-        EXPECT_TRUE(warc->add(ArchivedRecord{"https://m.example:443/a.swf", "20080301123456",
-                                             "https://web.archive.org",
+        EXPECT_TRUE(warc->add(ArchivedRecord{"https://m.example:443/a.swf", "20080301123456", "https://web.archive.org",
                                              "https://web.archive.org/web/20080301123456id_/https://m.example/a.swf",
                                              "application/x-shockwave-flash", body}));
         EXPECT_EQ(warc->records(), 7);
