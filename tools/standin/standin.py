@@ -60,7 +60,8 @@ Module answers, chosen by the request path (any host), for qzflash-cli save:
                                       in chunks of 1000 bytes
 Pages listing them (by uin): modules (each kind once, one twice, query and
 case twins), modulesok (only the ones that succeed), bench (200 bench
-modules), chunked (the chunked one and one that is not). module_body(path) is importable, so tests compare what was saved.
+modules), chunked (the chunked one and one that is not, as a replay tool's
+Flash player takes them: typed and sized). module_body(path) is importable, so tests compare what was saved.
 
 Movies for the preview, chosen by the path's last segment (folders before it
 are ignored but for those named here):
@@ -150,11 +151,17 @@ MODULES_FAILING = [b"/modules/404.swf", b"/modules/reset.swf", b"/modules/wrongl
                    b"/modules/stall.swf", b"/modules/big.swf", b"/modules/bignolen.swf"]
 
 
+def module_background(path):
+    """The background colour of the movie module_body(path) starts with."""
+    seed = sum(path) % 251
+    return (seed, 255 - seed, len(path) % 256)
+
+
 def module_body(path, size=None):
     """The bytes served for a module path (bytes), the same on every call."""
     signature = "CWS" if b"cws" in path else "ZWS" if b"zws" in path else "FWS"
     seed = sum(path) % 251
-    movie = swfgen.movie(signature, background=(seed, 255 - seed, len(path) % 256))
+    movie = swfgen.movie(signature, background=module_background(path))
     filler = (path + b"|") * 64
     if size is None:
         size = len(movie) + 4000 + seed
@@ -335,7 +342,9 @@ def answer(conn, account):
     if account == b"modules":
         return plain(module_page(MODULES_OK + MODULES_FAILING, repeat=[b"/modules/ok/one.swf"]))
     if account == b"chunked":
-        return plain(module_page([b"/modules/chunked.swf", b"/modules/ok/one.swf"]))
+        return plain(b"<html><body>\r\n" + b"".join(
+            b'<embed src="%s%s" type="application/x-shockwave-flash" width="200" height="150" />\r\n'
+            % (MODULE_HOST, p) for p in (b"/modules/chunked.swf", b"/modules/ok/one.swf")) + b"</body></html>\r\n")
     if account == b"modulesok":
         return plain(module_page(MODULES_OK))
     if account == b"bench":

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gzip_members.h"
 #include "warc_file.h"
 
 namespace {
@@ -97,6 +97,8 @@ struct Scratch {
         path = name;
     }
     ~Scratch() { std::remove(path.c_str()); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
     std::string read() const
     {
         std::ifstream in(path, std::ios::binary);
@@ -111,26 +113,7 @@ struct Scratch {
 std::vector<std::string> records_of(const std::string& gz)
 {
     std::vector<std::string> out;
-    std::size_t at = 0;
-    while (at < gz.size()) {
-        z_stream z{};
-        inflateInit2(&z, 15 + 16);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data() + at));
-        z.avail_in = static_cast<uInt>(gz.size() - at);
-        std::string text;
-        int rc = Z_OK;
-        while (rc == Z_OK) {
-            char buf[4096];
-            z.next_out = reinterpret_cast<Bytef*>(buf);
-            z.avail_out = sizeof buf;
-            rc = inflate(&z, Z_NO_FLUSH);
-            text.append(buf, sizeof buf - z.avail_out);
-        }
-        at = gz.size() - z.avail_in;
-        inflateEnd(&z);
-        EXPECT_EQ(rc, Z_STREAM_END);
-        if (rc != Z_STREAM_END)
-            break;
+    for (const std::string& text : gzip_members(gz)) {
         auto field = [&text](const char* name) {
             std::size_t start = text.find(std::string("\r\n") + name + ": ");
             if (start == std::string::npos)
