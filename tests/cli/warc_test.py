@@ -9,7 +9,8 @@ modules and a page from the archive, and a file that is no WARC left alone.
     warc_test.py NODE WARCIO_DIR ARTIFACTS PROG...
 
 The listing of the first run's WARC is kept in ARTIFACTS/warc-records.txt,
-the WARC itself beside it.
+the WARC itself beside it, and that of the archive's run in
+warc-archive-records.txt.
 """
 
 import base64
@@ -224,6 +225,9 @@ with tempfile.TemporaryDirectory() as tmp:
                       "--warc", arch, archive.ACCOUNT)
     status, doc = warcio_read(arch)
     check("save --archive: warcio reads it, digests match", (0, 0, []), (rc, status, doc["problems"]))
+    _, listing = warcio_read(arch, text=True)
+    with open(os.path.join(artifacts, "warc-archive-records.txt"), "w") as f:
+        f.write("$ node tests/cli/warc_check.mjs .../warcio archive.warc.gz\n" + listing)
     responses = by_uri(doc["records"], "response")
     metadata = {r["refers_to"]: r for r in doc["records"] if r["type"] == "metadata"}
     for p in archive.ARCHIVED:
