@@ -37,6 +37,7 @@ save::ArchivedBytes ArchivedModules::fetch(const save::Module& module)
         out.failure.clear();
         out.body = std::move(got.body);
         out.timestamp = got.timestamp;
+        out.archive = client_.settings().archive;
         out.capture = capture_address(client_.settings().archive, got.timestamp, got.original);
         break;
     }

@@ -59,6 +59,10 @@ PageFinder::PageFinder(const ArchiveOptions& options)
 
 PageFinder::~PageFinder() = default;
 
+#ifndef _WIN32
+void PageFinder::keep_wire(WireListener* listener) { static_cast<CurlTransport&>(*live_).keep_wire(listener); }
+#endif
+
 FoundPage PageFinder::find(const std::string& account)
 {
     FoundPage page;

@@ -12,6 +12,10 @@
 #include "fetch.h"
 #include "text.h"
 
+namespace qz {
+class WireListener;
+}
+
 namespace qz::cli {
 
 // The query address up to and with the account: the prefix its page was
@@ -43,6 +47,10 @@ public:
 
     FoundPage find(const std::string& account);
     archive::ArchiveClient& client() { return *client_; }
+#ifndef _WIN32
+    // Each live fetch from now on tells `listener` its wire bytes.
+    void keep_wire(WireListener* listener);
+#endif
 
 private:
     const ArchiveOptions& options_;  // not owned

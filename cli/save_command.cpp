@@ -24,6 +24,10 @@
 #include "save_progress.h"
 #include "save_run.h"
 #include "text.h"
+#include "warc_file.h"
+#ifndef _WIN32
+#include "warc_wire_curl.h"
+#endif
 
 namespace qz::cli {
 using namespace save;
@@ -90,6 +94,22 @@ int save_command(int argc, char** argv)
         return kExitFailed;
     }
 
+    // The WARC is checked before anything is fetched for it.
+    std::unique_ptr<WarcFile> warc;
+    if (!options.warc.empty()) {
+        std::string command = "qzflash-cli save";
+        for (int i = 0; i < argc; ++i)
+            command += std::string(" ") + argv[i];
+        warc = WarcFile::open(options.warc, "qzflash-cli/" QZ_VERSION, command, error);
+        if (!warc) {
+            std::fprintf(stderr, "qzflash-cli: %s: %s\n", options.warc.c_str(), error.c_str());
+            return kExitFailed;
+        }
+        if (warc->cut_away() != 0)
+            std::fprintf(stderr, "qzflash-cli: %s: its torn last record (%llu bytes) cut away\n", options.warc.c_str(),
+                         static_cast<unsigned long long>(warc->cut_away()));
+    }
+
     // The pages, each by the search's own road.
     int status = kExitOk;
     std::vector<Module> modules;
@@ -109,9 +129,23 @@ int save_command(int argc, char** argv)
     };
     date_modules(now);
     PageFinder finder(options.archive);
+#ifndef _WIN32
+    WarcWire page_wire;
+    if (warc)
+        finder.keep_wire(&page_wire);
+#endif
     nlohmann::json pages = nlohmann::json::array();
     for (const auto& account : options.accounts) {
         FoundPage page = finder.find(account);
+#ifndef _WIN32
+        // The page waits in the WARC for a module fetched from it.
+        if (warc)
+            warc->add(page_wire.take(), true);
+#endif
+        if (warc && page.source.archived)
+            warc->add(ArchivedRecord{page.address, page.source.timestamp, finder.client().settings().archive,
+                                     page.source.capture, "text/html", page.body.view()},
+                      true);
         if (!page.failure.empty()) {
             std::fprintf(stderr, "qzflash-cli: account %s: %s\n", account.c_str(), page.failure.c_str());
             status = kExitFailed;
@@ -140,11 +174,15 @@ int save_command(int argc, char** argv)
     std::signal(SIGTERM, on_stop_signal);
     const SaveOutcome outcome =
         save_modules(*folder, modules, options, progress, g_stop, from_archive ? &*from_archive : nullptr,
-                     options.archive.use == ArchiveUse::only ? ArchiveTurn::all : ArchiveTurn::gone_only);
+                     options.archive.use == ArchiveUse::only ? ArchiveTurn::all : ArchiveTurn::gone_only, warc.get());
     progress.finish();
     if (!outcome.manifest_kept_as.empty())
         std::fprintf(stderr, "qzflash-cli: %s could not be read; kept as %s\n", kManifestName,
                      outcome.manifest_kept_as.c_str());
+    if (!outcome.warc_error.empty()) {
+        std::fprintf(stderr, "qzflash-cli: %s: %s\n", options.warc.c_str(), outcome.warc_error.c_str());
+        status = kExitFailed;
+    }
     if (!outcome.manifest_error.empty()) {
         std::fprintf(stderr, "qzflash-cli: cannot write %s: %s\n", kManifestName, outcome.manifest_error.c_str());
         status = kExitFailed;

@@ -68,6 +68,21 @@ std::optional<SaveOptions> parse_save_options(int argc, char** argv, std::string
             if (!v)
                 return std::nullopt;
             options.out = v;
+        } else if (arg == "--warc") {
+            const char* v = value();
+            if (!v)
+                return std::nullopt;
+#ifdef _WIN32
+            // WinINet takes chunked bodies apart before they reach us.
+            problem = "--warc is not available in qzflash-cli.exe; use the Linux qzflash-cli";
+            return std::nullopt;
+#else
+            if (!*v) {
+                problem = "--warc needs a file name";
+                return std::nullopt;
+            }
+            options.warc = v;
+#endif
         } else if (arg == "--page") {
             const char* v = value();
             if (!v)

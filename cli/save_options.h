@@ -16,6 +16,7 @@ struct SaveOptions : save::FetchSettings {
     bool json = false;
     std::vector<std::string> accounts;
     std::vector<std::string> page_files;
+    std::string warc;  // the WARC to add the fetches to; empty: none
     ArchiveOptions archive;
 };
 

@@ -17,4 +17,11 @@ bool read_file_prefix(const std::string& path, std::size_t limit, std::string& p
 // fopen(path, "rb") by a UTF-8 name.
 std::FILE* open_for_reading(const std::string& path);
 
+// A regular file opened for reading and writing by a UTF-8 name, made when
+// absent and never emptied; null with `error` when it cannot be.
+std::FILE* open_for_update(const std::string& path, std::string& error);
+
+// Cuts the file back to its first `length` bytes.
+bool cut_file(std::FILE* file, std::uint64_t length);
+
 }  // namespace qz::save

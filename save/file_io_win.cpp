@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <io.h>
 
 #include "file_io.h"
 #include "wide_names_win.h"
@@ -40,5 +41,26 @@ bool read_file_prefix(const std::string& path, std::size_t limit, std::string& p
 }
 
 std::FILE* open_for_reading(const std::string& path) { return _wfopen(wide_from_utf8(path).c_str(), L"rb"); }
+
+std::FILE* open_for_update(const std::string& path, std::string& error)
+{
+    std::wstring name = wide_from_utf8(path);
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = "not a regular file";
+        return nullptr;
+    }
+    std::FILE* file = _wfopen(name.c_str(), L"r+b");
+    if (!file)
+        file = _wfopen(name.c_str(), L"w+b");  // absent: made empty
+    if (!file)
+        error = system_message(GetLastError());
+    return file;
+}
+
+bool cut_file(std::FILE* file, std::uint64_t length)
+{
+    return std::fflush(file) == 0 && _chsize_s(_fileno(file), static_cast<long long>(length)) == 0;
+}
 
 }  // namespace qz::save

@@ -6,13 +6,19 @@
 #include "output_folder.h"
 #include "save_plan.h"
 #include "save_run.h"
+#include "warc_file.h"
 
 namespace qz::save {
 
 // Fetches each module into a part file and commits it, filling in its
-// result; stops early (parts removed) once `stop` is set.
+// result; stops early (parts removed) once `stop` is set. With `warc`, each
+// answered attempt's requests and answers go into it as they went over the
+// wire, a stopped transfer's not at all.
 void fetch_modules(const std::vector<Module*>& modules, const FetchSettings& options, OutputFolder& folder,
-                   SaveListener& progress, const StopToken& stop);
+                   SaveListener& progress, const StopToken& stop, WarcFile* warc = nullptr);
+
+// Whether this platform's fetch_modules writes the WARC.
+extern const bool kFetchRecordsWarc;
 
 // The first `limit` bytes of the body at `url` and the body's whole length
 // (the rest is read and dropped, up to `max_size`); false with `error` for

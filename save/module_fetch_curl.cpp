@@ -14,6 +14,7 @@
 #include "fetch.h"
 #include "module_fetch.h"
 #include "movie_file.h"
+#include "warc_wire_curl.h"
 
 namespace qz::save {
 namespace {
@@ -35,7 +36,22 @@ struct Transfer {
     Clock::time_point not_before{};
     SaveListener* progress = nullptr;
     std::uint64_t max_size = 0;
+    std::unique_ptr<WarcWire> wire;  // with a WARC
 };
+
+// Why the last answer's body is shorter than what the server meant to send.
+Truncation truncation_of(const Transfer& t, CURLcode code, bool short_body)
+{
+    if (t.too_big || code == CURLE_FILESIZE_EXCEEDED)
+        return Truncation::length;
+    if (code == CURLE_OPERATION_TIMEDOUT)
+        return Truncation::time;
+    if (code == CURLE_RECV_ERROR || code == CURLE_PARTIAL_FILE || code == CURLE_GOT_NOTHING || short_body)
+        return Truncation::disconnect;
+    if (code != CURLE_OK)
+        return Truncation::unspecified;
+    return Truncation::none;
+}
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 {
@@ -140,6 +156,8 @@ bool fetch_url_prefix(const std::string& url, std::size_t limit, std::uint64_t m
     return true;
 }
 
+const bool kFetchRecordsWarc = true;
+
 std::string host_of(const std::string& address)
 {
     std::size_t start = address.find("://");
@@ -148,7 +166,7 @@ std::string host_of(const std::string& address)
 }
 
 void fetch_modules(const std::vector<Module*>& modules, const FetchSettings& options, OutputFolder& folder,
-                   SaveListener& progress, const StopToken& stop)
+                   SaveListener& progress, const StopToken& stop, WarcFile* warc)
 {
     OwnedCurlMulti multi(curl_multi_init());
     OwnedCurlList accept(curl_slist_append(nullptr, "Accept: */*"));
@@ -191,9 +209,16 @@ void fetch_modules(const std::vector<Module*>& modules, const FetchSettings& opt
         set_module_request(e, t->url.c_str(), accept.get());
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout * 1000));
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, std::lround(options.stall_timeout)));
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_size));
+        // With a WARC the answer is taken up to --max-size and recorded as
+        // cut off, rather than refused by its Content-Length unseen.
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(warc ? 0 : options.max_size));
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+        if (warc) {
+            t->wire = std::make_unique<WarcWire>();
+            listen_to_wire(e, t->wire.get());
+            curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_1_1});
+        }
         ++m.result.attempts;
         curl_multi_add_handle(multi.get(), e);
         active.emplace(e, std::move(t));
@@ -228,6 +253,13 @@ void fetch_modules(const std::vector<Module*>& modules, const FetchSettings& opt
             why = "the body has " + std::to_string(t->bytes) + " bytes, its Content-Length says " +
                   std::to_string(declared);
             retry = true;
+        }
+        if (t->wire) {
+            const bool short_body = declared >= 0 && static_cast<std::uint64_t>(declared) > t->bytes && !t->discarding;
+            if (HttpExchange* last = t->wire->last())
+                last->response.truncate(truncation_of(*t, code, short_body));
+            warc->add(t->wire->take());
+            t->wire.reset();
         }
         if (why.empty()) {
             std::string final_name, error;

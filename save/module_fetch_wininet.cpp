@@ -192,8 +192,12 @@ std::string host_of(const std::string& address)
     return address.substr(start, address.find_first_of("/?#", start) - start);
 }
 
+// WinINet hands a chunked body already taken apart, so the bytes as
+// received are not at hand: no WARC from this fetch.
+const bool kFetchRecordsWarc = false;
+
 void fetch_modules(const std::vector<Module*>& modules, const FetchSettings& options, OutputFolder& folder,
-                   SaveListener& progress, const StopToken& stop)
+                   SaveListener& progress, const StopToken& stop, WarcFile*)
 {
     OwnedInternet session(InternetOpenA(kUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (session) {

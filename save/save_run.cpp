@@ -13,7 +13,8 @@ namespace {
 
 // The module from the archive into its file, through a part file as a live
 // one; a failure keeps the live failure beside the archive's.
-void save_archived(OutputFolder& folder, Module& m, ModuleArchive& archive, const FetchSettings& settings)
+void save_archived(OutputFolder& folder, Module& m, ModuleArchive& archive, const FetchSettings& settings,
+                   WarcFile* warc)
 {
     const std::string live = m.result.failure;
     auto failed = [&](const std::string& why) {
@@ -24,6 +25,12 @@ void save_archived(OutputFolder& folder, Module& m, ModuleArchive& archive, cons
     ArchivedBytes got = archive.fetch(m);
     if (!got.failure.empty())
         return failed(got.failure);
+    if (warc) {
+        const bool movie = read_movie_header(std::string_view(got.body).substr(0, kMovieHeaderWindow), got.body.size())
+                               .header.has_value();
+        warc->add(ArchivedRecord{m.address, got.timestamp, got.archive, got.capture,
+                                 movie ? "application/x-shockwave-flash" : "application/octet-stream", got.body});
+    }
     if (got.body.size() > settings.max_size)
         return failed("larger than --max-size (" + std::to_string(settings.max_size) + " bytes); not kept");
     std::string error, final_name;
@@ -69,9 +76,14 @@ private:
 }  // namespace
 
 SaveOutcome save_modules(OutputFolder& folder, std::vector<Module>& modules, const FetchSettings& settings,
-                         SaveListener& listener, const StopToken& stop, ModuleArchive* archive, ArchiveTurn turn)
+                         SaveListener& listener, const StopToken& stop, ModuleArchive* archive, ArchiveTurn turn,
+                         WarcFile* warc)
 {
     SaveOutcome outcome;
+    if (warc && !kFetchRecordsWarc) {
+        outcome.warc_error = "this build cannot record its fetches in a WARC";
+        warc = nullptr;
+    }
     std::string error;
     nlohmann::json manifest;
     if (auto text = folder.read_small(kManifestName)) {
@@ -105,7 +117,7 @@ SaveOutcome save_modules(OutputFolder& folder, std::vector<Module>& modules, con
 
     if (!archive || turn == ArchiveTurn::gone_only) {
         HeldBack held(listener, archive != nullptr);
-        fetch_modules(to_fetch, settings, folder, held, stop);
+        fetch_modules(to_fetch, settings, folder, held, stop, warc);
     }
     if (archive) {
         for (Module* m : to_fetch) {
@@ -115,13 +127,15 @@ SaveOutcome save_modules(OutputFolder& folder, std::vector<Module>& modules, con
                 m->result.failure = "interrupted";
                 continue;
             }
-            save_archived(folder, *m, *archive, settings);
+            save_archived(folder, *m, *archive, settings, warc);
             if (m->result.done)
                 listener.bytes(m->result.length);
             listener.module_done(*m);
         }
     }
 
+    if (warc && outcome.warc_error.empty())
+        outcome.warc_error = warc->error();
     manifest = merged_manifest(std::move(manifest), modules);
     if (!folder.write_atomically(kManifestName, manifest.dump(2, ' ', false, nlohmann::json::error_handler_t::replace),
                                  error))

@@ -10,6 +10,7 @@
 
 #include "output_folder.h"
 #include "save_plan.h"
+#include "warc_file.h"
 
 namespace qz::save {
 
@@ -34,6 +35,7 @@ struct ArchivedBytes {
     std::string body;
     std::string timestamp;  // of the capture, 14 digits
     std::string capture;    // its id_ address
+    std::string archive;    // the archive's address
 };
 
 // Where modules come from when their live host is gone.
@@ -54,15 +56,18 @@ enum class ArchiveTurn {
 struct SaveOutcome {
     std::string manifest_kept_as;  // an unreadable manifest, kept aside under this name; empty when none
     std::string manifest_error;    // why the manifest could not be written; empty when it was
+    std::string warc_error;        // why the WARC took no more records; empty when it took all
 };
 
 // Saves `modules` into `folder`, filling in each one's result. A module whose
 // file the manifest there names with the same length and digest is kept as
 // it is; the others are fetched, from `archive` too when given, as `turn`
 // says. Then the manifest, merged with the one there, is written through a
-// part file.
+// part file. With `warc`, every fetch of a module goes into it as well (a
+// module from the archive as its capture), after any records held there (its
+// page's): a run that fetches no module adds nothing.
 SaveOutcome save_modules(OutputFolder& folder, std::vector<Module>& modules, const FetchSettings& settings,
                          SaveListener& listener, const StopToken& stop, ModuleArchive* archive = nullptr,
-                         ArchiveTurn turn = ArchiveTurn::gone_only);
+                         ArchiveTurn turn = ArchiveTurn::gone_only, WarcFile* warc = nullptr);
 
 }  // namespace qz::save

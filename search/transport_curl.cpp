@@ -73,6 +73,36 @@ void set_module_request(CURL* easy, const char* url, curl_slist* accept)
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
 }
 
+namespace {
+
+int on_wire(CURL* easy, curl_infotype type, char* data, std::size_t size, void* user)
+{
+    auto* listener = static_cast<WireListener*>(user);
+    std::string_view bytes(data, size);
+    if (type == CURLINFO_HEADER_OUT) {
+        char* url = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+        listener->request(url ? url : "", bytes);
+    } else if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN) {
+        // libcurl hands DATA_IN before it takes a chunked body apart.
+        char* ip = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip);
+        listener->answer(bytes, type == CURLINFO_HEADER_IN, ip ? ip : "");
+    }
+    return 0;
+}
+
+}  // namespace
+
+void listen_to_wire(CURL* easy, WireListener* listener)
+{
+    // The debug function sees the bytes only while the transfer is verbose;
+    // it takes libcurl's own lines, so nothing reaches standard error.
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, listener ? on_wire : nullptr);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, listener);
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, listener ? 1L : 0L);
+}
+
 CurlTransport::CurlTransport() = default;
 
 CurlTransport::~CurlTransport() { close_request(); }
@@ -166,6 +196,7 @@ bool CurlTransport::open_request(const char* object)
     std::string address = "http://" + parts_.host + ":" + std::to_string(parts_.port) + object;
     if (curl_easy_setopt(e, CURLOPT_URL, address.c_str()) != CURLE_OK)
         return false;
+    listen_to_wire(e, wire_);
     bool credentials = !parts_.user.empty() || !parts_.password.empty();
     // Credentials only when the server asks for them.
     return curl_easy_setopt(e, CURLOPT_USERNAME, credentials ? parts_.user.c_str() : nullptr) == CURLE_OK &&

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "fetch.h"
 #include "owned.h"
@@ -22,6 +23,25 @@ using OwnedCurlUrl = Owned<CURLU*, curl_url_cleanup>;
 // only, up to 5 redirects; a transfer that moves less than a byte a second for
 // its stall time ends (each caller sets the times).
 void set_module_request(CURL* easy, const char* url, curl_slist* accept);
+
+// The bytes of a transfer as they went over the wire, hop by hop (each
+// redirect its own request and answer): the request's head as sent, the
+// answer's head and body as received, a chunked body still chunked. For a
+// record of the exchange, such as a WARC.
+class WireListener {
+public:
+    virtual ~WireListener() = default;
+    // A request to `url` has gone out with `head`; what follows answers it.
+    virtual void request(std::string_view url, std::string_view head) = 0;
+    // Bytes of the answer: its head, line by line, then its body; `ip` is
+    // the peer's address.
+    virtual void answer(std::string_view bytes, bool head, const char* ip) = 0;
+};
+
+// Hands the transfer's wire bytes to `listener` (null: no longer), which
+// must outlive the transfer. Only HTTP/1.x bytes are the message itself: a
+// caller that records them keeps the transfer to HTTP/1.1.
+void listen_to_wire(CURL* easy, WireListener* listener);
 
 // The same request as the WinINet transport sends. The easy handle (the
 // internet handle) is opened once and kept; the body streams straight into
@@ -46,6 +66,8 @@ public:
     void close_connection() override;
     long last_status() const override;
     void close_session();
+    // Each fetch from now on tells `listener` its wire bytes (null: none).
+    void keep_wire(WireListener* listener) { wire_ = listener; }
 
 private:
     static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
@@ -59,6 +81,7 @@ private:
     OwnedCurl easy_;
     OwnedCurlMulti multi_;
     AddressParts parts_;
+    WireListener* wire_ = nullptr;  // not owned
     // The request under way.
     bool attached_ = false;
     bool done_ = false;

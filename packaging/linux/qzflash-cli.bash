@@ -19,9 +19,10 @@ _qzflash_cli() {
       case $prev in
         --out) _filedir -d; return ;;
         --page) _filedir; return ;;
+        --warc) _filedir 'warc.gz'; return ;;
         --jobs | --rate | --retries | --max-size | --connect-timeout | --stall-timeout) return ;;
       esac
-      options="--out --page --jobs --rate --retries --max-size --connect-timeout --stall-timeout --quiet --json $archive"
+      options="--out --page --jobs --rate --retries --max-size --connect-timeout --stall-timeout --warc --quiet --json $archive"
       ;;
   esac
   if [[ $cur == -* ]]; then

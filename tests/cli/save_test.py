@@ -180,6 +180,12 @@ with tempfile.TemporaryDirectory() as tmp:
 
     rc, _, stderr = run("--jobs", "0", "x")
     check("usage error exits 2", rc == 2, stderr)
+    if "wine" in os.path.basename(cli[0]):
+        # WinINet takes chunked bodies apart: no WARC of them rather than a wrong one.
+        rc, _, stderr = run("--out", os.path.join(tmp, "warc"), "--warc", os.path.join(tmp, "x.warc.gz"), "modulesok")
+        check("--warc in qzflash-cli.exe: a usage error saying so, nothing written",
+              rc == 2 and stderr.startswith("qzflash-cli: --warc is not available")
+              and not os.path.exists(os.path.join(tmp, "x.warc.gz")), (rc, stderr))
     rc, _, stderr = run()
     check("no account exits 2", rc == 2, stderr)
 

@@ -69,6 +69,7 @@ qzflash-cli save --out |modules
 qzflash-cli save --page |modules one.swf page.html
 qzflash-cli save --jobs |
 qzflash-cli save --jobs 8 --q|--quiet
+qzflash-cli save --w|--warc
 qzflash-cli info |modules one.swf page.html
 qzflash-cli rows --|--json
 qzflash-cli query |

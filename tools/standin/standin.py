@@ -56,9 +56,12 @@ Module answers, chosen by the request path (any host), for qzflash-cli save:
     /modules/bignolen.swf 200 none    the same 3 MiB, close ends it
     /modules/bench/N.swf  200 right   256 KiB from module_body
     /modules/sized/N/X.swf 200 right  N bytes from module_body
+    /modules/chunked.swf  200 HTTP/1.1, Transfer-Encoding: chunked, module_body
+                                      in chunks of 1000 bytes
 Pages listing them (by uin): modules (each kind once, one twice, query and
 case twins), modulesok (only the ones that succeed), bench (200 bench
-modules). module_body(path) is importable, so tests compare what was saved.
+modules), chunked (the chunked one and one that is not, as a replay tool's
+Flash player takes them: typed and sized). module_body(path) is importable, so tests compare what was saved.
 
 Movies for the preview, chosen by the path's last segment (folders before it
 are ignored but for those named here):
@@ -159,11 +162,17 @@ MODULES_FAILING = [b"/modules/404.swf", b"/modules/reset.swf", b"/modules/wrongl
                    b"/modules/stall.swf", b"/modules/big.swf", b"/modules/bignolen.swf"]
 
 
+def module_background(path):
+    """The background colour of the movie module_body(path) starts with."""
+    seed = sum(path) % 251
+    return (seed, 255 - seed, len(path) % 256)
+
+
 def module_body(path, size=None):
     """The bytes served for a module path (bytes), the same on every call."""
     signature = "CWS" if b"cws" in path else "ZWS" if b"zws" in path else "FWS"
     seed = sum(path) % 251
-    movie = swfgen.movie(signature, background=(seed, 255 - seed, len(path) % 256))
+    movie = swfgen.movie(signature, background=module_background(path))
     filler = (path + b"|") * 64
     if size is None:
         size = len(movie) + 4000 + seed
@@ -211,6 +220,12 @@ def answer_module(conn, path):
         time.sleep(30)
     elif path in (b"/modules/big.swf", b"/modules/bignolen.swf"):
         plain(module_body(path, 3 << 20), length="none" if b"nolen" in path else "right")
+    elif path == b"/modules/chunked.swf":
+        body = module_body(path)
+        chunks = b"".join(b"%x\r\n%s\r\n" % (len(body[at:at + 1000]), body[at:at + 1000])
+                          for at in range(0, len(body), 1000))
+        conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/x-shockwave-flash\r\n"
+                     b"Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + chunks + b"0\r\n\r\n")
     elif path.startswith(b"/modules/bench/"):
         plain(module_body(path, 256 << 10))
     elif path.startswith(b"/modules/sized/"):
@@ -344,6 +359,10 @@ def answer(conn, account):
 
     if account == b"modules":
         return plain(module_page(MODULES_OK + MODULES_FAILING, repeat=[b"/modules/ok/one.swf"]))
+    if account == b"chunked":
+        return plain(b"<html><body>\r\n" + b"".join(
+            b'<embed src="%s%s" type="application/x-shockwave-flash" width="200" height="150" />\r\n'
+            % (MODULE_HOST, p) for p in (b"/modules/chunked.swf", b"/modules/ok/one.swf")) + b"</body></html>\r\n")
     if account == b"modulesok":
         return plain(module_page(MODULES_OK))
     if account == b"bench":

@@ -24,7 +24,7 @@ TEST(SaveOptions, OptionsAndUsageErrors)
 {
     std::string problem;
     auto o = parse({"--out", "d", "--jobs", "8", "--rate", "0", "--retries", "0", "--max-size", "1M", "--stall-timeout",
-                    "2.5", "--quiet", "--json", "1", "2"},
+                    "2.5", "--warc", "w.warc.gz", "--quiet", "--json", "1", "2"},
                    problem);
     ASSERT_TRUE(o) << problem;
     EXPECT_EQ(o->out, "d");
@@ -34,6 +34,7 @@ TEST(SaveOptions, OptionsAndUsageErrors)
     EXPECT_EQ(o->max_size, 1u << 20);
     EXPECT_EQ(o->stall_timeout, 2.5);
     EXPECT_TRUE(o->quiet && o->json);
+    EXPECT_EQ(o->warc, "w.warc.gz");
     EXPECT_EQ(o->accounts, (std::vector<std::string>{"1", "2"}));
 
     struct Case {
@@ -42,6 +43,8 @@ TEST(SaveOptions, OptionsAndUsageErrors)
     } bad[] = {
         {{}, "accounts"},
         {{"--out"}, "needs a value"},
+        {{"1", "--warc"}, "needs a value"},
+        {{"--warc", "", "1"}, "--warc needs a file name"},
         {{"--jobs", "0", "1"}, "--jobs"},
         {{"--jobs", "2.5", "1"}, "--jobs"},
         {{"--jobs", "x", "1"}, "number"},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gzip_members.h"
 #include "movie_builder.h"
 #include "warc.h"
 
@@ -67,26 +68,7 @@ struct Record {
 std::vector<Record> read_back(const std::string& gz)
 {
     std::vector<Record> records;
-    std::size_t at = 0;
-    while (at < gz.size()) {
-        z_stream z{};
-        EXPECT_EQ(inflateInit2(&z, 15 + 16), Z_OK);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data() + at));
-        z.avail_in = static_cast<uInt>(gz.size() - at);
-        std::string out;
-        int rc = Z_OK;
-        while (rc == Z_OK) {
-            char buf[4096];
-            z.next_out = reinterpret_cast<Bytef*>(buf);
-            z.avail_out = sizeof buf;
-            rc = inflate(&z, Z_NO_FLUSH);
-            out.append(buf, sizeof buf - z.avail_out);
-        }
-        EXPECT_EQ(rc, Z_STREAM_END);
-        at = gz.size() - z.avail_in;
-        inflateEnd(&z);
-        if (rc != Z_STREAM_END)
-            break;
+    for (const std::string& out : gzip_members(gz)) {
         Record r;
         std::size_t end = out.find("\r\n\r\n");
         EXPECT_EQ(out.rfind("WARC/1.1\r\n", 0), 0u);
