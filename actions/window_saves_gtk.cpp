@@ -4,11 +4,15 @@
 #include <mutex>
 #include <utility>
 
+#include "fetch.h"
 #include "notices_gtk.h"
 #include "output_folder.h"
 #include "owned.h"
 #include "preview_fetch_curl.h"
 #include "preview_plan.h"
+#include "transport_curl.h"
+#include "warc_file.h"
+#include "warc_wire_curl.h"
 #include "window_save.h"
 
 namespace qz {
@@ -188,10 +192,26 @@ void WindowSaves::start_all(ListedModules rows, const std::string& folder)
             run->tally.total = modules.size();
         }
         run->job->report();
-        // A web archive of the run, when the engine writes one, goes beside
-        // the manifest in run->folder: it is handed to save_modules here.
-        const save::SaveOutcome outcome = save::save_modules(*out, modules, save::FetchSettings{}, *run, *stop);
+        // The run as a web archive beside the manifest: the account's page,
+        // fetched again for its bytes as they come over the wire, then each
+        // module fetched. A run that fetches no module adds nothing to it.
+        std::string warc_error;
+        std::unique_ptr<save::WarcFile> warc = save::WarcFile::open(
+            run->folder + "/" + save::kWarcName, "qzflash/" QZ_VERSION,
+            "qzflash 全部保存 " + (run->rows.page.empty() ? run->folder : run->rows.page), warc_error);
+        if (warc && !run->rows.page.empty()) {
+            save::WarcWire wire;
+            CurlTransport transport;
+            transport.keep_wire(&wire);
+            fetch_page(run->rows.page, transport);
+            warc->add(wire.take(), true);
+        }
+        const save::SaveOutcome outcome = save::save_modules(*out, modules, save::FetchSettings{}, *run, *stop, nullptr,
+                                                             save::ArchiveTurn::gone_only, warc.get());
         run->problem = save_all_problems(modules, outcome);
+        const std::string& warc_problem = warc ? outcome.warc_error : warc_error;
+        if (!warc_problem.empty())
+            run->problem += (run->problem.empty() ? "" : "\n") + std::string(save::kWarcName) + "：" + warc_problem;
     };
     auto update = [this, run](bool finished) {
         const SaveTally tally = run->read();

@@ -758,6 +758,24 @@ def device_text_run(scratch):
 
 
 SAVE_ITEMS = ["查看效果", "复制地址", "保存模块…", "全部保存…"]
+
+
+def as_sent(address):
+    """An address (bytes) as it goes on the request line: bytes past ASCII as %XX."""
+    return "".join(chr(b) if b < 0x80 else "%%%02X" % b for b in address)
+
+
+def warcio_records(path):
+    """warcio's reading of a WARC (tests/cli/warc_check.mjs, warcio from the
+    build's npm folder): its records and the problems it found."""
+    warcio = os.path.join(os.path.dirname(os.path.abspath(PROGRAM)), "npm", "node_modules", "warcio")
+    check_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli", "warc_check.mjs")
+    p = run("node", check_script, warcio, path, "--json")
+    try:
+        found = json.loads(p.stdout)
+        return found.get("records", []), found.get("problems", [])
+    except ValueError:
+        return [], [p.stderr.decode("utf-8", "replace")[-500:] or "warcio read nothing"]
 QUERY = "http://r.qzone.qq.com/cgi-bin/custom/output_custom_window.cgi?uin=%s&type=html&t=0.7202088427527454&fupdate=1&g_tk=6839"
 
 
@@ -953,7 +971,14 @@ def save_run(scratch):
         check("全部保存: %r byte for byte" % path, digest(standin.module_body(path)), digest(saved.get(e.get("file", "?"))))
         check("全部保存: %r's account and page" % path, (["modulesok"], [QUERY % "modulesok"]),
               (e.get("accounts"), e.get("pages")))
-    check("全部保存: the modules and the manifest, no part file", len(standin.MODULES_OK) + 1, len(saved))
+    check("全部保存: the modules, the manifest and the WARC, no part file", len(standin.MODULES_OK) + 2, len(saved))
+    records, problems = warcio_records(os.path.join(every, "qzflash.warc.gz"))
+    check("全部保存's WARC: warcio reads it, its digests recomputed and matching", [], problems)
+    answered = [r.get("uri") for r in records if r.get("type") == "response"]
+    check("全部保存's WARC: the page's answer first, then one for each module fetched",
+          [QUERY % "modulesok"] + sorted(as_sent(standin.MODULE_HOST + p) for p in standin.MODULES_OK),
+          answered[:1] + sorted(set(answered[1:])))
+    warc_before = saved.get("qzflash.warc.gz")
     check("全部保存 fetched each module once, the flaky one twice", len(standin.MODULES_OK) + 1,
           len(module_requests()) - before)
     cli_out = os.path.join(scratch, "cli-every")
@@ -968,6 +993,7 @@ def save_run(scratch):
     check("a second run: every module already there", "已保存 9/9 个模块（9 个原已存在）",
           line_after("已保存", 30))
     check("a second run fetches nothing", 0, len(module_requests()) - before)
+    check("a second run adds nothing to the WARC", True, files_below(every).get("qzflash.warc.gz") == warc_before)
 
     # Cancel part-way: the slow module never gets a file, no part is left.
     search("preview")
