@@ -3,10 +3,13 @@
 // between requests, 429 and 503 waited out, each list asked once per run.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,12 +30,18 @@ struct HttpAnswer {
 };
 
 // The HTTP client beneath the archive client: one GET, nothing followed.
+// get() may be called from several threads at once.
 class ArchiveHttp {
 public:
     virtual ~ArchiveHttp() = default;
     // The answer to a GET of `url`, its body read up to `limit` bytes.
     virtual HttpAnswer get(const std::string& url, std::uint64_t limit) = 0;
 };
+
+// Set from another thread to end the client's work: a request under way
+// ends, a wait ends, and no request starts.
+using ArchiveStop = std::atomic<bool>;
+inline constexpr char kStopped[] = "stopped";
 
 // Time as the client sees it; tests give it a clock of their own.
 struct Clock {
@@ -41,6 +50,8 @@ struct Clock {
     std::function<std::int64_t()> wall;  // seconds since 1970, UTC
 };
 Clock system_clock();
+// The system's clock whose waits end early once `stop` is set.
+Clock stoppable_clock(const ArchiveStop& stop);
 
 struct ArchiveSettings {
     std::string archive = kDefaultArchive;  // no trailing "/"
@@ -51,6 +62,7 @@ struct ArchiveSettings {
     int most_redirects = 10;
     std::uint64_t max_size = std::uint64_t(256) << 20;
     std::size_t max_list_bytes = kMostListBytes;
+    const ArchiveStop* stop = nullptr;  // not owned; may be set from another thread
 };
 
 // Retry-After in seconds from `now` (seconds since 1970): a number of
@@ -73,6 +85,8 @@ struct CaptureBytes {
     bool digest_checked = false;
 };
 
+// One client may serve several threads at once: the pace holds across them,
+// and each capture list is still asked once.
 class ArchiveClient {
 public:
     ArchiveClient(ArchiveHttp& http, ArchiveSettings settings, Clock clock = system_clock());
@@ -80,7 +94,8 @@ public:
     const ArchiveSettings& settings() const { return settings_; }
 
     // The captures of `address` (of every address it begins, with `prefix`),
-    // asked of the archive once per client.
+    // asked of the archive once per client; a thread asking for a list
+    // another is fetching waits for it.
     const CaptureList& captures(const std::string& address, bool prefix);
 
     // The original bytes of the capture of `original` at `timestamp` (or the
@@ -91,13 +106,21 @@ public:
 private:
     // One request at the client's pace, 429 and 503 waited out.
     HttpAnswer paced_get(const std::string& url, std::uint64_t limit);
-    const Capture* listed(const std::string& timestamp, const std::string& original) const;
+    const Capture* listed(const std::string& timestamp, const std::string& original);
+    bool stopped() const { return settings_.stop && settings_.stop->load(); }
+
+    struct Listing {
+        bool ready = false;
+        CaptureList list;
+    };
 
     ArchiveHttp& http_;  // not owned
     ArchiveSettings settings_;
     Clock clock_;
-    std::optional<double> last_request_;
-    std::map<std::pair<std::string, bool>, CaptureList> lists_;
+    std::mutex mutex_;  // guards what follows
+    std::condition_variable listed_;
+    std::optional<double> next_slot_;  // when the next request may go
+    std::map<std::pair<std::string, bool>, Listing> lists_;
 };
 
 }  // namespace qz::archive

@@ -10,6 +10,7 @@ namespace {
 struct Receiving {
     HttpAnswer* answer;
     std::uint64_t limit;
+    const ArchiveStop* stop;
 };
 
 bool named(std::string_view line, std::string_view name)
@@ -57,25 +58,49 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const ArchiveStop* stop = static_cast<Receiving*>(user)->stop;
+    return stop && stop->load() ? 1 : 0;
+}
+
 }  // namespace
 
-CurlArchiveHttp::CurlArchiveHttp()
+CurlArchiveHttp::CurlArchiveHttp(const ArchiveStop* stop, long stall_seconds)
+    : stop_(stop), stall_seconds_(stall_seconds)
 {
+    // Once, before any thread starts a transfer.
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (initialised)
-        easy_.reset(curl_easy_init());
+    (void)initialised;
+}
+
+OwnedCurl CurlArchiveHttp::take()
+{
+    std::lock_guard lock(mutex_);
+    if (idle_.empty())
+        return OwnedCurl(curl_easy_init());
+    OwnedCurl easy = std::move(idle_.back());
+    idle_.pop_back();
+    return easy;
+}
+
+void CurlArchiveHttp::give_back(OwnedCurl easy)
+{
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(easy));
 }
 
 HttpAnswer CurlArchiveHttp::get(const std::string& url, std::uint64_t limit)
 {
     HttpAnswer answer;
-    if (!easy_) {
+    OwnedCurl easy = take();
+    if (!easy) {
         answer.failure = "libcurl could not be started";
         return answer;
     }
-    CURL* e = easy_.get();
+    CURL* e = easy.get();
     curl_easy_reset(e);
-    Receiving receiving{&answer, limit};
+    Receiving receiving{&answer, limit, stop_};
     char error[CURL_ERROR_SIZE] = "";
     const std::string agent = user_agent();
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
@@ -84,9 +109,12 @@ HttpAnswer CurlArchiveHttp::get(const std::string& url, std::uint64_t limit)
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 15L);
-    // A transfer that moves less than a byte a second for 30 s is stuck.
+    // A transfer that moves less than a byte a second for its stall time is stuck.
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 30L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stall_seconds_);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &receiving);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &receiving);
@@ -95,13 +123,21 @@ HttpAnswer CurlArchiveHttp::get(const std::string& url, std::uint64_t limit)
     CURLcode code = curl_easy_perform(e);
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &answer.status);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, nullptr);
+    curl_off_t connected = 0;
+    curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connected);
+    give_back(std::move(easy));
     if (code == CURLE_WRITE_ERROR && answer.too_big)
         return answer;
     if (code != CURLE_OK) {
         const std::string why = error[0] ? error : curl_easy_strerror(code);
-        answer.failure = code == CURLE_PEER_FAILED_VERIFICATION
-                             ? "the archive's certificate is not trusted (" + why + ")"
-                             : "the archive could not be reached: " + why;
+        if (code == CURLE_ABORTED_BY_CALLBACK)
+            answer.failure = kStopped;
+        else if (code == CURLE_PEER_FAILED_VERIFICATION)
+            answer.failure = "the archive's certificate is not trusted (" + why + ")";
+        else if (code == CURLE_OPERATION_TIMEDOUT && connected > 0)
+            answer.failure = "the archive stalled: no byte came for " + std::to_string(stall_seconds_) + " s";
+        else
+            answer.failure = "the archive could not be reached: " + why;
         answer.body.clear();
     }
     return answer;

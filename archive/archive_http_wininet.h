@@ -10,11 +10,13 @@ namespace qz::archive {
 // against the system's CAs.
 class WinInetArchiveHttp final : public ArchiveHttp {
 public:
-    WinInetArchiveHttp();
+    // An answer that sends no byte for `stall_seconds` has stalled.
+    explicit WinInetArchiveHttp(long stall_seconds = 30);
     HttpAnswer get(const std::string& url, std::uint64_t limit) override;
 
 private:
     InternetHandle session_;
+    long stall_seconds_;
 };
 
 }  // namespace qz::archive

@@ -15,7 +15,8 @@ int usage(const std::string& problem)
         "       qzflash-cli captures [--json] [--archive URL] [--archive-rate R] ACCOUNT|ADDRESS\n"
         "       qzflash-cli save [--out DIR] [--jobs N] [--rate R] [--retries K] [--max-size SIZE]"
         " [--connect-timeout S] [--stall-timeout S] [--quiet] [--json] [ARCHIVE] (ACCOUNT... | --page FILE)\n"
-        "       ARCHIVE: --archive[=fallback|only] [--archive URL] [--archive-rate R] [--at YYYYMMDD[hhmmss]]\n",
+        "       ARCHIVE: --archive[=fallback|only] [--archive URL] [--archive-rate R] [--archive-timeout S]"
+        " [--at YYYYMMDD[hhmmss]]\n",
         problem.c_str());
     return kExitUsage;
 }

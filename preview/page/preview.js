@@ -43,6 +43,7 @@ window.qzflash = (() => {
 
   const stage = document.getElementById("stage");
   const line = document.getElementById("message");
+  const note = document.getElementById("note");
   let current = null;  // {abort, player} of what the view shows now
 
   function report(what) {
@@ -59,6 +60,9 @@ window.qzflash = (() => {
     }
     line.hidden = true;
     line.textContent = "";
+    note.hidden = true;
+    note.textContent = "";
+    document.body.classList.remove("noted");
   }
 
   function say(text) {
@@ -116,6 +120,14 @@ window.qzflash = (() => {
         return;
       }
       data = await response.arrayBuffer();
+      // An archived copy comes with the line that says so, shown below the movie.
+      const noted = response.headers.get("X-Qzflash-Note");
+      if (noted && current === showing) {
+        note.textContent = decodeURIComponent(noted);
+        note.hidden = false;
+        document.body.classList.add("noted");
+        report("note:" + note.textContent);
+      }
     } catch (error) {
       if (current === showing)
         say(CANNOT_FETCH);
