@@ -65,7 +65,7 @@ Clock stoppable_clock(const ArchiveStop& stop)
 std::string user_agent() { return "qzflash/" QZ_VERSION " (+http://www.qzflash.example/)"; }
 
 ArchiveClient::ArchiveClient(ArchiveHttp& http, ArchiveSettings settings, Clock clock)
-    : http_(http), settings_(std::move(settings)), clock_(std::move(clock))
+    : http_(http), settings_(std::move(settings)), clock_(std::move(clock)), rate_(settings_.rate)
 {
     while (!settings_.archive.empty() && settings_.archive.back() == '/')
         settings_.archive.pop_back();
@@ -75,12 +75,13 @@ HttpAnswer ArchiveClient::paced_get(const std::string& url, std::uint64_t limit)
 {
     for (int busy = 0;; ++busy) {
         double wait = 0;
-        if (settings_.rate > 0) {
+        {
             // Each request takes the next free slot, whichever thread sends it.
             std::lock_guard lock(mutex_);
             const double now = clock_.now();
             const double start = next_slot_ ? std::max(now, *next_slot_) : now;
-            next_slot_ = start + 1 / settings_.rate;
+            if (rate_ > 0)
+                next_slot_ = start + 1 / rate_;
             wait = start - now;
         }
         if (wait > 0)
@@ -105,7 +106,14 @@ HttpAnswer ArchiveClient::paced_get(const std::string& url, std::uint64_t limit)
             answer.failure = said + " " + std::to_string(busy + 1) + " times; try again later";
             return answer;
         }
-        clock_.sleep(seconds);
+        {
+            // The archive is busy for every thread: all wait, then go slower.
+            std::lock_guard lock(mutex_);
+            const double until = clock_.now() + seconds;
+            next_slot_ = std::max(next_slot_.value_or(until), until);
+            if (rate_ == 0 || rate_ > ArchiveSettings{}.rate)
+                rate_ = ArchiveSettings{}.rate;
+        }
     }
 }
 

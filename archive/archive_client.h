@@ -86,7 +86,9 @@ struct CaptureBytes {
 };
 
 // One client may serve several threads at once: the pace holds across them,
-// and each capture list is still asked once.
+// and each capture list is still asked once. A 429 or 503 holds every
+// thread back for its Retry-After, and from then on the client keeps at
+// most to the default pace of one request a second.
 class ArchiveClient {
 public:
     ArchiveClient(ArchiveHttp& http, ArchiveSettings settings, Clock clock = system_clock());
@@ -120,6 +122,7 @@ private:
     std::mutex mutex_;  // guards what follows
     std::condition_variable listed_;
     std::optional<double> next_slot_;  // when the next request may go
+    double rate_;                      // settings_.rate, or the default pace once the archive said it is busy
     std::map<std::pair<std::string, bool>, Listing> lists_;
 };
 

@@ -2,6 +2,7 @@
 #include "archive_http_curl.h"
 
 #include <cctype>
+#include <chrono>
 #include <string_view>
 
 namespace qz::archive {
@@ -11,6 +12,10 @@ struct Receiving {
     HttpAnswer* answer;
     std::uint64_t limit;
     const ArchiveStop* stop;
+    long stall_seconds;
+    curl_off_t bytes = -1;  // seen at the last change
+    std::chrono::steady_clock::time_point changed = std::chrono::steady_clock::now();
+    bool stalled = false;
 };
 
 bool named(std::string_view line, std::string_view name)
@@ -58,10 +63,23 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// libcurl calls this at least once a second, bytes or none: a stop ends the
+// transfer, and so does a stall, however few bytes came before it (its own
+// low-speed check averages them in and waits far longer).
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
 {
-    const ArchiveStop* stop = static_cast<Receiving*>(user)->stop;
-    return stop && stop->load() ? 1 : 0;
+    auto& receiving = *static_cast<Receiving*>(user);
+    if (receiving.stop && receiving.stop->load())
+        return 1;
+    const auto now = std::chrono::steady_clock::now();
+    if (received != receiving.bytes) {
+        receiving.bytes = received;
+        receiving.changed = now;
+    } else if (now - receiving.changed > std::chrono::seconds(receiving.stall_seconds)) {
+        receiving.stalled = true;
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -100,7 +118,7 @@ HttpAnswer CurlArchiveHttp::get(const std::string& url, std::uint64_t limit)
     }
     CURL* e = easy.get();
     curl_easy_reset(e);
-    Receiving receiving{&answer, limit, stop_};
+    Receiving receiving{&answer, limit, stop_, stall_seconds_};
     char error[CURL_ERROR_SIZE] = "";
     const std::string agent = user_agent();
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
@@ -109,9 +127,6 @@ HttpAnswer CurlArchiveHttp::get(const std::string& url, std::uint64_t limit)
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 15L);
-    // A transfer that moves less than a byte a second for its stall time is stuck.
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stall_seconds_);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &receiving);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
@@ -123,19 +138,17 @@ HttpAnswer CurlArchiveHttp::get(const std::string& url, std::uint64_t limit)
     CURLcode code = curl_easy_perform(e);
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &answer.status);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, nullptr);
-    curl_off_t connected = 0;
-    curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connected);
     give_back(std::move(easy));
     if (code == CURLE_WRITE_ERROR && answer.too_big)
         return answer;
     if (code != CURLE_OK) {
         const std::string why = error[0] ? error : curl_easy_strerror(code);
-        if (code == CURLE_ABORTED_BY_CALLBACK)
+        if (code == CURLE_ABORTED_BY_CALLBACK && receiving.stalled)
+            answer.failure = "the archive stalled: no byte came for " + std::to_string(stall_seconds_) + " s";
+        else if (code == CURLE_ABORTED_BY_CALLBACK)
             answer.failure = kStopped;
         else if (code == CURLE_PEER_FAILED_VERIFICATION)
             answer.failure = "the archive's certificate is not trusted (" + why + ")";
-        else if (code == CURLE_OPERATION_TIMEDOUT && connected > 0)
-            answer.failure = "the archive stalled: no byte came for " + std::to_string(stall_seconds_) + " s";
         else
             answer.failure = "the archive could not be reached: " + why;
         answer.body.clear();

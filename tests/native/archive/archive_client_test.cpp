@@ -397,3 +397,18 @@ TEST(ArchiveClient, AStopEndsWaitsAndRequests)
     EXPECT_EQ(client.fetch("20080101000000", "http://h/a.swf").failure, kStopped);
     EXPECT_EQ(f.http.asked.size(), 1u);
 }
+
+TEST(ArchiveClient, ABusyArchiveSlowsAnUnlimitedClientToTheDefaultPace)
+{
+    Fixture f;
+    f.settings.rate = 0;
+    const std::string list = R"([["timestamp","original"],["20080501120000","http://h/a.swf"]])";
+    f.http.script[list_of("http://h/a.swf")] = {status(429, "", "2"), ok(list)};
+    f.http.script[list_of("http://h/b.swf")] = {ok(list)};
+    f.http.script[list_of("http://h/c.swf")] = {ok(list)};
+    auto client = f.client();
+    for (const char* address : {"http://h/a.swf", "http://h/b.swf", "http://h/c.swf"})
+        EXPECT_TRUE(client.captures(address, false).failure.empty()) << address;
+    // Retry-After's 2 s, then one request a second where none held it back before.
+    EXPECT_EQ(f.slept, (std::vector<double>{2, 1, 1}));
+}
