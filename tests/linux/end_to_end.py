@@ -840,6 +840,7 @@ def archived_run(scratch):
     # A new search ends the one under way: its rows never come.
     search("9000001")
     wait_for(lambda: note() == ARCHIVE_NOTES["asking"], timeout=10, step=0.05)
+    screenshot("linux_archive_working.png")
     before = len(requests())
     search("608317")
     search_done(before)
