@@ -62,7 +62,7 @@ public:
     long last_status() const override { return inner_.last_status(); }
 
 private:
-    PageTransport& inner_;            // not owned
+    PageTransport& inner_;           // not owned
     const std::atomic<bool>& stop_;  // not owned
 };
 

@@ -46,8 +46,8 @@ PageFinder::PageFinder(const ArchiveOptions& options, const archive::ArchiveStop
       live_(std::make_unique<CurlTransport>()),
       http_(std::make_unique<archive::CurlArchiveHttp>(stop, options.stall_seconds)),
 #endif
-      client_(std::make_unique<archive::ArchiveClient>(*http_, archive_settings(options, stop),
-                                                       stop ? archive::stoppable_clock(*stop) : archive::system_clock()))
+      client_(std::make_unique<archive::ArchiveClient>(
+          *http_, archive_settings(options, stop), stop ? archive::stoppable_clock(*stop) : archive::system_clock()))
 {}
 
 PageFinder::~PageFinder() = default;
@@ -69,9 +69,8 @@ FoundPage PageFinder::find(const std::string& account)
                     : page.body.empty() ? "the live page could not be fetched"
                                         : "the live page lists no modules";
     }
-    archive::ArchivedPage archived =
-        archive::archived_page(*client_, account_query_prefix(account), account, options_.at,
-                               archive::page_lists_modules);
+    archive::ArchivedPage archived = archive::archived_page(*client_, account_query_prefix(account), account,
+                                                            options_.at, archive::page_lists_modules);
     if (!archived.failure.empty()) {
         page.failure =
             (live_said.empty() ? "" : live_said + ", and ") + client_->settings().archive + ": " + archived.failure;
