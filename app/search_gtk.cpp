@@ -80,6 +80,8 @@ void BackgroundSearch::say(const std::string& note, bool working)
     gtk_widget_set_tooltip_text(note_, note.empty() ? nullptr : note.c_str());
     gtk_widget_set_visible(spinner_, working);
     gtk_spinner_set_spinning(GTK_SPINNER(spinner_), working);
+    // Readers learn that the list's rows are on their way, and when they are in.
+    gtk_accessible_update_state(GTK_ACCESSIBLE(window_->results().view()), GTK_ACCESSIBLE_STATE_BUSY, working, -1);
 }
 
 void BackgroundSearch::run(Handler handler, const EventArgs& args)

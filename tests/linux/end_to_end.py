@@ -363,10 +363,18 @@ def ended(process, timeout=15):
         return "still running"
 
 
+def list_busy():
+    frame = frame_named(TITLE)
+    table = find(frame, "tree table") if frame is not None else None
+    return table is not None and has_state(table, pyatspi.STATE_BUSY)
+
+
 def search_done(count_before):
-    """Waits for one more request, then for the window to answer again."""
+    """Waits for one more request, then for the window to answer again and
+    its list to be done with the search, which runs off the GUI thread."""
     wait_for(lambda: len(requests()) > count_before, timeout=20)
     wait_for(lambda: frame_named(TITLE) is not None, timeout=20)
+    wait_for(lambda: not list_busy(), timeout=30)
     time.sleep(0.3)
 
 
@@ -818,17 +826,21 @@ def archived_run(scratch):
     seen = set()
     answered = []
     deadline = time.monotonic() + 30
+    busy = set()
     while time.monotonic() < deadline and note() != ARCHIVE_NOTES["archived"]:
         seen.add(note())
+        busy.add(list_busy())
         # The window answers a reader while the archive is asked.
         t = time.monotonic()
         answered.append(frame_named(TITLE) is not None and time.monotonic() - t < 1)
         time.sleep(0.05)
     check("the note says the archive is being asked", True, ARCHIVE_NOTES["asking"] in seen)
     check("the window answers while it searches", True, bool(answered) and all(answered))
+    check("the list tells readers it is busy meanwhile", True, True in busy)
     check("the note names the archived copy's date", ARCHIVE_NOTES["archived"], note())
     time.sleep(0.3)
     check("the archived page's rows", ARCHIVED_ROWS, win.rows())
+    check("... and then that it is not", False, list_busy())
     asked = archive_requests()[asked_before:]
     check("the archive was asked for the account's captures, then the captures newest first",
           [True, "20090101000000", "20080301000000"],
