@@ -114,7 +114,9 @@ void BackgroundSearch::start()
     auto post = [search = self_, generation](std::unique_ptr<Delivery> delivery) {
         delivery->search = search;
         delivery->generation = generation;
-        g_idle_add(deliver, delivery.release());
+        // At the default priority: an idle one waits behind every frame the
+        // spinner asks for, and a slow renderer leaves it no turn.
+        g_idle_add_full(G_PRIORITY_DEFAULT, deliver, delivery.release(), nullptr);
     };
     job->thread = std::thread([mine, post, account = std::move(account)] {
         CurlTransport transport;

@@ -602,14 +602,27 @@ PREVIEW_LINES = {
 }
 
 
+def window_for(scratch, name, what):
+    """Starts the program for one run, with a GIO handler of its own, and
+    waits for the focus on the search button: (process, frame, Window), or
+    Nones when the window does not come up."""
+    data, config = gio_handler_dirs(os.path.join(scratch, "gio-" + name), os.path.join(scratch, "gio-%s.log" % name))
+    process, frame, win = start_window(program_env(data, config), what)
+    if frame is not None:
+        wait_for(lambda: win.focused() == "search", timeout=10)
+    return process, frame, win
+
+
+def preview_view(frame):
+    """The view inside the frame, both named by the frame's title."""
+    return [n for n in walk(frame) if n.getRoleName() == "filler" and n.name == "效果展示"][1]
+
+
 def preview_run(scratch):
-    data, config = gio_handler_dirs(os.path.join(scratch, "gio-preview"), os.path.join(scratch, "gio-preview.log"))
-    process, frame, win = start_window(program_env(data, config), "the window comes up for the previews")
+    process, frame, win = window_for(scratch, "preview", "the window comes up for the previews")
     if frame is None:
         return
-    wait_for(lambda: win.focused() == "search", timeout=10)
-    titled = [n for n in walk(frame) if n.getRoleName() == "filler" and n.name == "效果展示"]
-    view = titled[1]
+    view = preview_view(frame)
     vx, vy, vw, vh = extents(view)
     view_box = (win.left + vx, win.top + vy, vw, vh)
 
@@ -798,11 +811,9 @@ def archive_requests():
 
 
 def archived_run(scratch):
-    data, config = gio_handler_dirs(os.path.join(scratch, "gio-archived"), os.path.join(scratch, "gio-archived.log"))
-    process, frame, win = start_window(program_env(data, config), "the window comes up for the archive")
+    process, frame, win = window_for(scratch, "archived", "the window comes up for the archive")
     if frame is None:
         return
-    wait_for(lambda: win.focused() == "search", timeout=10)
 
     fx, fy, _, _ = extents(frame)
 
@@ -870,8 +881,7 @@ def archived_run(scratch):
     # The archived rows' module host is gone: row 1 plays its capture nearest the page's date.
     search("9000001")
     wait_for(lambda: note() == ARCHIVE_NOTES["archived"], timeout=20)
-    titled = [n for n in walk(frame) if n.getRoleName() == "filler" and n.name == "效果展示"]
-    view = titled[1]
+    view = preview_view(frame)
     time.sleep(0.5)
     win.click(win.go_to_row(1), repeat=2)
     check("a gone module plays its archived copy, and the view says so", ARCHIVE_NOTES["preview"],
