@@ -77,7 +77,7 @@ HttpAnswer ArchiveClient::paced_get(const std::string& url, std::uint64_t limit)
         double wait = 0;
         {
             // Each request takes the next free slot, whichever thread sends it.
-            std::lock_guard lock(mutex_);
+            std::lock_guard<Mutex> lock(mutex_);
             const double now = clock_.now();
             const double start = next_slot_ ? std::max(now, *next_slot_) : now;
             if (rate_ > 0)
@@ -108,7 +108,7 @@ HttpAnswer ArchiveClient::paced_get(const std::string& url, std::uint64_t limit)
         }
         {
             // The archive is busy for every thread: all wait, then go slower.
-            std::lock_guard lock(mutex_);
+            std::lock_guard<Mutex> lock(mutex_);
             const double until = clock_.now() + seconds;
             next_slot_ = std::max(next_slot_.value_or(until), until);
             if (rate_ == 0 || rate_ > ArchiveSettings{}.rate)
@@ -120,7 +120,7 @@ HttpAnswer ArchiveClient::paced_get(const std::string& url, std::uint64_t limit)
 const CaptureList& ArchiveClient::captures(const std::string& address, bool prefix)
 {
     auto key = std::make_pair(address, prefix);
-    std::unique_lock lock(mutex_);
+    std::unique_lock<Mutex> lock(mutex_);
     if (auto found = lists_.find(key); found != lists_.end()) {
         listed_.wait(lock, [&] { return found->second.ready; });
         return found->second.list;
@@ -147,7 +147,7 @@ const CaptureList& ArchiveClient::captures(const std::string& address, bool pref
 
 const Capture* ArchiveClient::listed(const std::string& timestamp, const std::string& original)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard<Mutex> lock(mutex_);
     for (const auto& [key, listing] : lists_)
         if (listing.ready)
             for (const auto& capture : listing.list.captures)

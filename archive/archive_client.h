@@ -4,7 +4,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "threads.h"
 
 namespace qz::archive {
 
@@ -119,8 +119,8 @@ private:
     ArchiveHttp& http_;  // not owned
     ArchiveSettings settings_;
     Clock clock_;
-    std::mutex mutex_;  // guards what follows
-    std::condition_variable listed_;
+    Mutex mutex_;  // guards what follows
+    Condition listed_;
     std::optional<double> next_slot_;  // when the next request may go
     double rate_;                      // settings_.rate, or the default pace once the archive said it is busy
     std::map<std::pair<std::string, bool>, Listing> lists_;

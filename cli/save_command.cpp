@@ -35,7 +35,7 @@ extern "C" void on_stop_signal(int) { g_stop = true; }
 
 // Captures come as many at once as --jobs allows only when no pace holds
 // the archive back; the Windows client keeps to one at a time.
-int archive_concurrency(const SaveOptions& options)
+int archive_concurrency([[maybe_unused]] const SaveOptions& options)
 {
 #ifdef _WIN32
     return 1;

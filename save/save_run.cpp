@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <mutex>
+#ifndef _WIN32
 #include <thread>
+#endif
 
 #include "digest.h"
 #include "json_out.h"
 #include "module_fetch.h"
 #include "movie_file.h"
+#include "threads.h"
 
 namespace qz::save {
 namespace {
@@ -74,10 +77,10 @@ private:
 void save_from_archive(const std::vector<Module*>& modules, OutputFolder& folder, ModuleArchive& archive,
                        const FetchSettings& settings, SaveListener& listener, const StopToken& stop)
 {
-    std::mutex mutex;  // guards next, the folder and the listener
+    Mutex mutex;  // guards next, the folder and the listener
     std::size_t next = 0;
     auto work = [&] {
-        std::unique_lock lock(mutex);
+        std::unique_lock<Mutex> lock(mutex);
         while (next < modules.size()) {
             Module& m = *modules[next++];
             if (stop) {
@@ -93,6 +96,7 @@ void save_from_archive(const std::vector<Module*>& modules, OutputFolder& folder
             listener.module_done(m);
         }
     };
+#ifndef _WIN32
     const auto workers = static_cast<std::size_t>(std::max(1, archive.concurrency()));
     std::vector<std::thread> threads;
     for (std::size_t i = 1; i < std::min(workers, modules.size()); ++i)
@@ -100,6 +104,9 @@ void save_from_archive(const std::vector<Module*>& modules, OutputFolder& folder
     work();
     for (auto& thread : threads)
         thread.join();
+#else
+    work();
+#endif
 }
 
 }  // namespace

@@ -816,15 +816,18 @@ def archived_run(scratch):
         return
 
     fx, fy, _, _ = extents(frame)
+    # The note right of the search button, on the form's first row, and the
+    # list: found once, then read, so that a look takes a moment.
+    notes = [n for n in walk(frame) if n.getRoleName() == "label" and n.name != TITLE
+             and extents(n)[0] - fx > 300 and extents(n)[1] - fy < 45]
+    check("the note is there, empty before a search", [""], [n.name for n in notes])
+    table = win.table()
 
     def note():
-        """The note right of the search button, on the form's first row."""
-        for n in walk(frame):
-            if n.getRoleName() == "label" and n.name and n.name != TITLE:
-                x, y, _, _ = extents(n)
-                if x - fx > 300 and y - fy < 45:
-                    return n.name
-        return ""
+        return notes[0].name if notes else None
+
+    def list_busy():  # noqa: F811 (the list of this run's window, found once)
+        return has_state(table, pyatspi.STATE_BUSY)
 
     def search(account):
         win.click(find(frame, "text"))
