@@ -820,11 +820,12 @@ def archived_run(scratch):
     # list: found once, then read, so that a look takes a moment.
     notes = [n for n in walk(frame) if n.getRoleName() == "label" and n.name != TITLE
              and extents(n)[0] - fx > 300 and extents(n)[1] - fy < 45]
-    check("the note is there, empty before a search", [""], [n.name for n in notes])
+    check("the note is there, empty before a search", [""], [n.name.replace("GtkLabel", "") for n in notes])
     table = win.table()
 
     def note():
-        return notes[0].name if notes else None
+        # An empty label is named by its class.
+        return notes[0].name.replace("GtkLabel", "") if notes else None
 
     def list_busy():  # noqa: F811 (the list of this run's window, found once)
         return has_state(table, pyatspi.STATE_BUSY)
