@@ -60,7 +60,9 @@ void BackgroundSearch::add_note()
     spinner_ = gtk_spinner_new();
     gtk_widget_set_size_request(spinner_, 16, 16);
     gtk_widget_set_visible(spinner_, FALSE);
-    gtk_fixed_put(GTK_FIXED(fixed), spinner_, left + button.width + 8, top + (button.height - 16) / 2);
+    // Whole pixels: centred on the button's row, rounded down.
+    const int spinner_top = top + (button.height - 16) / 2;
+    gtk_fixed_put(GTK_FIXED(fixed), spinner_, left + button.width + 8, spinner_top);
     note_ = gtk_label_new("");
     gtk_label_set_xalign(GTK_LABEL(note_), 0);
     gtk_label_set_ellipsize(GTK_LABEL(note_), PANGO_ELLIPSIZE_END);

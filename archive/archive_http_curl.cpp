@@ -9,10 +9,10 @@ namespace qz::archive {
 namespace {
 
 struct Receiving {
-    HttpAnswer* answer;
-    std::uint64_t limit;
-    const ArchiveStop* stop;
-    long stall_seconds;
+    HttpAnswer* answer = nullptr;
+    std::uint64_t limit = 0;
+    const ArchiveStop* stop = nullptr;
+    long stall_seconds = kStallSeconds;
     curl_off_t bytes = -1;  // seen at the last change
     std::chrono::steady_clock::time_point changed = std::chrono::steady_clock::now();
     bool stalled = false;

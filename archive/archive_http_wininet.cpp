@@ -42,8 +42,8 @@ std::string failure_text(DWORD code)
 
 }  // namespace
 
-WinInetArchiveHttp::WinInetArchiveHttp(long stall_seconds)
-    : session_(InternetOpenA(user_agent().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)),
+WinInetArchiveHttp::WinInetArchiveHttp(const ArchiveStop* stop, long stall_seconds)
+    : session_(InternetOpenA(user_agent().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)), stop_(stop),
       stall_seconds_(stall_seconds)
 {
     if (session_) {
@@ -79,6 +79,11 @@ HttpAnswer WinInetArchiveHttp::get(const std::string& url, std::uint64_t limit)
     std::vector<char> chunk(65536);
     for (;;) {
         DWORD got = 0;
+        if (stop_ && stop_->load()) {
+            answer.failure = kStopped;
+            answer.body.clear();
+            return answer;
+        }
         if (!InternetReadFile(request.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got)) {
             const DWORD code = GetLastError();
             answer.failure = code == ERROR_INTERNET_TIMEOUT

@@ -41,11 +41,10 @@ PageFinder::PageFinder(const ArchiveOptions& options, const archive::ArchiveStop
     : options_(options),
 #ifdef _WIN32
       live_(std::make_unique<WinInetTransport>()),
-      http_(std::make_unique<archive::PlatformArchiveHttp>(options.stall_seconds)),
 #else
       live_(std::make_unique<CurlTransport>()),
-      http_(std::make_unique<archive::CurlArchiveHttp>(stop, options.stall_seconds)),
 #endif
+      http_(std::make_unique<archive::PlatformArchiveHttp>(stop, options.stall_seconds)),
       client_(std::make_unique<archive::ArchiveClient>(
           *http_, archive_settings(options, stop), stop ? archive::stoppable_clock(*stop) : archive::system_clock()))
 {}

@@ -18,7 +18,8 @@ struct Mutex {
 };
 struct Condition {
     template <class Lock, class Ready>
-    void wait(Lock&, Ready) {}
+    void wait(Lock&, Ready)
+    {}
     void notify_all() {}
 };
 #else

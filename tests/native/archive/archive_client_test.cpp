@@ -359,8 +359,8 @@ TEST(ArchiveClient, ThreadsShareOneListAndOnePace)
     ArchiveClient client(http, settings, clock);
     std::vector<std::thread> threads;
     std::vector<std::size_t> seen(6);
-    for (std::size_t i = 0; i < seen.size(); ++i)
-        threads.emplace_back([&, i] { seen[i] = client.captures("http://h/a.swf", false).captures.size(); });
+    for (std::size_t& each : seen)
+        threads.emplace_back([&] { each = client.captures("http://h/a.swf", false).captures.size(); });
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(http.asked.size(), 1u) << "a list asked once, however many threads want it";
