@@ -360,7 +360,8 @@ TEST(ArchiveClient, ThreadsShareOneListAndOnePace)
     std::vector<std::thread> threads;
     std::vector<std::size_t> seen(6);
     for (std::size_t& each : seen)
-        threads.emplace_back([&] { each = client.captures("http://h/a.swf", false).captures.size(); });
+        threads.emplace_back(
+            [&client, target = &each] { *target = client.captures("http://h/a.swf", false).captures.size(); });
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(http.asked.size(), 1u) << "a list asked once, however many threads want it";
