@@ -359,6 +359,7 @@ TEST(ArchiveClient, ThreadsShareOneListAndOnePace)
     ArchiveClient client(http, settings, clock);
     std::vector<std::thread> threads;
     std::vector<std::size_t> seen(6);
+    threads.reserve(seen.size());
     for (std::size_t& each : seen)
         threads.emplace_back(
             [&client, target = &each] { *target = client.captures("http://h/a.swf", false).captures.size(); });
@@ -369,6 +370,7 @@ TEST(ArchiveClient, ThreadsShareOneListAndOnePace)
 
     waits.clear();
     threads.clear();
+    threads.reserve(5);
     for (int i = 0; i < 5; ++i)
         threads.emplace_back([&, i] { client.captures("http://h/" + std::to_string(i) + ".swf", false); });
     for (auto& t : threads)
