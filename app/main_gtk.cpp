@@ -11,6 +11,7 @@
 #include "main_window_gtk.h"
 #include "notices_gtk.h"
 #include "program_handlers_gtk.h"
+#include "search_gtk.h"
 #include "skin_gtk.h"
 
 namespace {
@@ -49,10 +50,14 @@ int main()
     std::atexit(exit_routine);
 
     qz::ProgramHandlers handlers(*g_transport, g_page_text, qz::apply_skin);
-    qz::MainWindow window(handlers);
+    // The search runs off the GUI thread; the other handlers as they are.
+    qz::BackgroundSearch search(handlers, g_page_text);
+    qz::MainWindow window(search);
     handlers.attach(window);
+    search.attach(window);
     if (!window.build())
         qz::fatal(qz::kBuildFailedMessage);
+    search.add_note();
     window.show();
     window.run();
     return 0;

@@ -46,10 +46,26 @@ Clock system_clock()
             }};
 }
 
+Clock stoppable_clock(const ArchiveStop& stop)
+{
+    Clock clock = system_clock();
+    clock.sleep = [&stop](double seconds) {
+        // In short steps, so that a stop ends a wait of a minute at once.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!stop.load()) {
+            const std::chrono::duration<double> left = end - std::chrono::steady_clock::now();
+            if (left.count() <= 0)
+                break;
+            std::this_thread::sleep_for(std::min(left, std::chrono::duration<double>(0.05)));
+        }
+    };
+    return clock;
+}
+
 std::string user_agent() { return "qzflash/" QZ_VERSION " (+http://www.qzflash.example/)"; }
 
 ArchiveClient::ArchiveClient(ArchiveHttp& http, ArchiveSettings settings, Clock clock)
-    : http_(http), settings_(std::move(settings)), clock_(std::move(clock))
+    : http_(http), settings_(std::move(settings)), clock_(std::move(clock)), rate_(settings_.rate)
 {
     while (!settings_.archive.empty() && settings_.archive.back() == '/')
         settings_.archive.pop_back();
@@ -58,18 +74,28 @@ ArchiveClient::ArchiveClient(ArchiveHttp& http, ArchiveSettings settings, Clock 
 HttpAnswer ArchiveClient::paced_get(const std::string& url, std::uint64_t limit)
 {
     for (int busy = 0;; ++busy) {
-        if (settings_.rate > 0 && last_request_) {
-            double due = *last_request_ + 1 / settings_.rate;
-            double now = clock_.now();
-            if (now < due)
-                clock_.sleep(due - now);
+        double wait = 0;
+        {
+            // Each request takes the next free slot, whichever thread sends it.
+            std::lock_guard<Mutex> lock(mutex_);
+            const double now = clock_.now();
+            const double start = next_slot_ ? std::max(now, *next_slot_) : now;
+            if (rate_ > 0)
+                next_slot_ = start + 1 / rate_;
+            wait = start - now;
         }
-        last_request_ = clock_.now();
-        HttpAnswer answer = http_.get(url, limit);
+        if (wait > 0)
+            clock_.sleep(wait);
+        HttpAnswer answer;
+        if (stopped()) {
+            answer.failure = kStopped;
+            return answer;
+        }
+        answer = http_.get(url, limit);
         if (!answer.failure.empty() || (answer.status != 429 && answer.status != 503))
             return answer;
-        std::optional<double> wait = retry_after_seconds(answer.retry_after, clock_.wall());
-        double seconds = wait.value_or(settings_.default_wait);
+        std::optional<double> after = retry_after_seconds(answer.retry_after, clock_.wall());
+        double seconds = after.value_or(settings_.default_wait);
         std::string said = "the archive answered " + std::to_string(answer.status);
         if (seconds > settings_.longest_wait) {
             answer.failure = said + " and asks for a wait of " + seconds_text(seconds) + ", longer than " +
@@ -80,16 +106,29 @@ HttpAnswer ArchiveClient::paced_get(const std::string& url, std::uint64_t limit)
             answer.failure = said + " " + std::to_string(busy + 1) + " times; try again later";
             return answer;
         }
-        clock_.sleep(seconds);
+        {
+            // The archive is busy for every thread: all wait, then go slower.
+            std::lock_guard<Mutex> lock(mutex_);
+            const double until = clock_.now() + seconds;
+            next_slot_ = std::max(next_slot_.value_or(until), until);
+            if (rate_ == 0 || rate_ > ArchiveSettings{}.rate)
+                rate_ = ArchiveSettings{}.rate;
+        }
     }
 }
 
 const CaptureList& ArchiveClient::captures(const std::string& address, bool prefix)
 {
     auto key = std::make_pair(address, prefix);
-    if (auto found = lists_.find(key); found != lists_.end())
-        return found->second;
-    CaptureList& list = lists_[key];
+    std::unique_lock<Mutex> lock(mutex_);
+    if (auto found = lists_.find(key); found != lists_.end()) {
+        listed_.wait(lock, [&] { return found->second.ready; });
+        return found->second.list;
+    }
+    // Entries of a map stay where they are: the list is filled unlocked.
+    Listing& listing = lists_[key];
+    lock.unlock();
+    CaptureList list;
     HttpAnswer answer = paced_get(capture_list_address(settings_.archive, address, prefix), settings_.max_list_bytes);
     if (!answer.failure.empty())
         list.failure = answer.failure;
@@ -99,15 +138,21 @@ const CaptureList& ArchiveClient::captures(const std::string& address, bool pref
         list.failure = "the capture list is longer than " + std::to_string(settings_.max_list_bytes >> 20) + " MiB";
     else
         parse_capture_list(answer.body, list.captures, list.failure);
-    return list;
+    lock.lock();
+    listing.list = std::move(list);
+    listing.ready = true;
+    listed_.notify_all();
+    return listing.list;
 }
 
-const Capture* ArchiveClient::listed(const std::string& timestamp, const std::string& original) const
+const Capture* ArchiveClient::listed(const std::string& timestamp, const std::string& original)
 {
-    for (const auto& [key, list] : lists_)
-        for (const auto& capture : list.captures)
-            if (capture.timestamp == timestamp && capture.original == original)
-                return &capture;
+    std::lock_guard<Mutex> lock(mutex_);
+    for (const auto& [key, listing] : lists_)
+        if (listing.ready)
+            for (const auto& capture : listing.list.captures)
+                if (capture.timestamp == timestamp && capture.original == original)
+                    return &capture;
     return nullptr;
 }
 

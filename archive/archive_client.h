@@ -3,15 +3,18 @@
 // between requests, 429 and 503 waited out, each list asked once per run.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "capture.h"
+#include "threads.h"
 
 namespace qz::archive {
 
@@ -27,12 +30,18 @@ struct HttpAnswer {
 };
 
 // The HTTP client beneath the archive client: one GET, nothing followed.
+// get() may be called from several threads at once.
 class ArchiveHttp {
 public:
     virtual ~ArchiveHttp() = default;
     // The answer to a GET of `url`, its body read up to `limit` bytes.
     virtual HttpAnswer get(const std::string& url, std::uint64_t limit) = 0;
 };
+
+// Set from another thread to end the client's work: a request under way
+// ends, a wait ends, and no request starts.
+using ArchiveStop = std::atomic<bool>;
+inline constexpr char kStopped[] = "stopped";
 
 // Time as the client sees it; tests give it a clock of their own.
 struct Clock {
@@ -41,6 +50,8 @@ struct Clock {
     std::function<std::int64_t()> wall;  // seconds since 1970, UTC
 };
 Clock system_clock();
+// The system's clock whose waits end early once `stop` is set.
+Clock stoppable_clock(const ArchiveStop& stop);
 
 struct ArchiveSettings {
     std::string archive = kDefaultArchive;  // no trailing "/"
@@ -51,6 +62,7 @@ struct ArchiveSettings {
     int most_redirects = 10;
     std::uint64_t max_size = std::uint64_t(256) << 20;
     std::size_t max_list_bytes = kMostListBytes;
+    const ArchiveStop* stop = nullptr;  // not owned; may be set from another thread
 };
 
 // Retry-After in seconds from `now` (seconds since 1970): a number of
@@ -73,6 +85,10 @@ struct CaptureBytes {
     bool digest_checked = false;
 };
 
+// One client may serve several threads at once: the pace holds across them,
+// and each capture list is still asked once. A 429 or 503 holds every
+// thread back for its Retry-After, and from then on the client keeps at
+// most to the default pace of one request a second.
 class ArchiveClient {
 public:
     ArchiveClient(ArchiveHttp& http, ArchiveSettings settings, Clock clock = system_clock());
@@ -80,7 +96,8 @@ public:
     const ArchiveSettings& settings() const { return settings_; }
 
     // The captures of `address` (of every address it begins, with `prefix`),
-    // asked of the archive once per client.
+    // asked of the archive once per client; a thread asking for a list
+    // another is fetching waits for it.
     const CaptureList& captures(const std::string& address, bool prefix);
 
     // The original bytes of the capture of `original` at `timestamp` (or the
@@ -91,13 +108,22 @@ public:
 private:
     // One request at the client's pace, 429 and 503 waited out.
     HttpAnswer paced_get(const std::string& url, std::uint64_t limit);
-    const Capture* listed(const std::string& timestamp, const std::string& original) const;
+    const Capture* listed(const std::string& timestamp, const std::string& original);
+    bool stopped() const { return settings_.stop && settings_.stop->load(); }
+
+    struct Listing {
+        bool ready = false;
+        CaptureList list;
+    };
 
     ArchiveHttp& http_;  // not owned
     ArchiveSettings settings_;
     Clock clock_;
-    std::optional<double> last_request_;
-    std::map<std::pair<std::string, bool>, CaptureList> lists_;
+    Mutex mutex_;  // guards what follows
+    Condition listed_;
+    std::optional<double> next_slot_;  // when the next request may go
+    double rate_;                      // settings_.rate, or the default pace once the archive said it is busy
+    std::map<std::pair<std::string, bool>, Listing> lists_;
 };
 
 }  // namespace qz::archive

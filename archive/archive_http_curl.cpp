@@ -2,14 +2,20 @@
 #include "archive_http_curl.h"
 
 #include <cctype>
+#include <chrono>
 #include <string_view>
 
 namespace qz::archive {
 namespace {
 
 struct Receiving {
-    HttpAnswer* answer;
-    std::uint64_t limit;
+    HttpAnswer* answer = nullptr;
+    std::uint64_t limit = 0;
+    const ArchiveStop* stop = nullptr;
+    long stall_seconds = kStallSeconds;
+    curl_off_t bytes = -1;  // seen at the last change
+    std::chrono::steady_clock::time_point changed = std::chrono::steady_clock::now();
+    bool stalled = false;
 };
 
 bool named(std::string_view line, std::string_view name)
@@ -57,25 +63,62 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
+// libcurl calls this at least once a second, bytes or none: a stop ends the
+// transfer, and so does a stall, however few bytes came before it (its own
+// low-speed check averages them in and waits far longer).
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
+{
+    auto& receiving = *static_cast<Receiving*>(user);
+    if (receiving.stop && receiving.stop->load())
+        return 1;
+    const auto now = std::chrono::steady_clock::now();
+    if (received != receiving.bytes) {
+        receiving.bytes = received;
+        receiving.changed = now;
+    } else if (now - receiving.changed > std::chrono::seconds(receiving.stall_seconds)) {
+        receiving.stalled = true;
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
-CurlArchiveHttp::CurlArchiveHttp()
+CurlArchiveHttp::CurlArchiveHttp(const ArchiveStop* stop, long stall_seconds)
+    : stop_(stop), stall_seconds_(stall_seconds)
 {
+    // Once, before any thread starts a transfer.
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (initialised)
-        easy_.reset(curl_easy_init());
+    (void)initialised;
+}
+
+OwnedCurl CurlArchiveHttp::take()
+{
+    std::lock_guard lock(mutex_);
+    if (idle_.empty())
+        return OwnedCurl(curl_easy_init());
+    OwnedCurl easy = std::move(idle_.back());
+    idle_.pop_back();
+    return easy;
+}
+
+void CurlArchiveHttp::give_back(OwnedCurl easy)
+{
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(easy));
 }
 
 HttpAnswer CurlArchiveHttp::get(const std::string& url, std::uint64_t limit)
 {
     HttpAnswer answer;
-    if (!easy_) {
+    OwnedCurl easy = take();
+    if (!easy) {
         answer.failure = "libcurl could not be started";
         return answer;
     }
-    CURL* e = easy_.get();
+    CURL* e = easy.get();
     curl_easy_reset(e);
-    Receiving receiving{&answer, limit};
+    Receiving receiving{&answer, limit, stop_, stall_seconds_};
     char error[CURL_ERROR_SIZE] = "";
     const std::string agent = user_agent();
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
@@ -84,9 +127,9 @@ HttpAnswer CurlArchiveHttp::get(const std::string& url, std::uint64_t limit)
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 15L);
-    // A transfer that moves less than a byte a second for 30 s is stuck.
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 30L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &receiving);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &receiving);
@@ -95,13 +138,19 @@ HttpAnswer CurlArchiveHttp::get(const std::string& url, std::uint64_t limit)
     CURLcode code = curl_easy_perform(e);
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &answer.status);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, nullptr);
+    give_back(std::move(easy));
     if (code == CURLE_WRITE_ERROR && answer.too_big)
         return answer;
     if (code != CURLE_OK) {
         const std::string why = error[0] ? error : curl_easy_strerror(code);
-        answer.failure = code == CURLE_PEER_FAILED_VERIFICATION
-                             ? "the archive's certificate is not trusted (" + why + ")"
-                             : "the archive could not be reached: " + why;
+        if (code == CURLE_ABORTED_BY_CALLBACK && receiving.stalled)
+            answer.failure = "the archive stalled: no byte came for " + std::to_string(stall_seconds_) + " s";
+        else if (code == CURLE_ABORTED_BY_CALLBACK)
+            answer.failure = kStopped;
+        else if (code == CURLE_PEER_FAILED_VERIFICATION)
+            answer.failure = "the archive's certificate is not trusted (" + why + ")";
+        else
+            answer.failure = "the archive could not be reached: " + why;
         answer.body.clear();
     }
     return answer;

@@ -42,12 +42,13 @@ std::string failure_text(DWORD code)
 
 }  // namespace
 
-WinInetArchiveHttp::WinInetArchiveHttp()
-    : session_(InternetOpenA(user_agent().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0))
+WinInetArchiveHttp::WinInetArchiveHttp(const ArchiveStop* stop, long stall_seconds)
+    : session_(InternetOpenA(user_agent().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)), stop_(stop),
+      stall_seconds_(stall_seconds)
 {
     if (session_) {
         // A stalled archive ends the request rather than the run.
-        DWORD connect = 15000, receive = 30000;
+        DWORD connect = 15000, receive = static_cast<DWORD>(stall_seconds) * 1000;
         InternetSetOptionA(session_.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
         InternetSetOptionA(session_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
     }
@@ -78,8 +79,16 @@ HttpAnswer WinInetArchiveHttp::get(const std::string& url, std::uint64_t limit)
     std::vector<char> chunk(65536);
     for (;;) {
         DWORD got = 0;
+        if (stop_ && stop_->load()) {
+            answer.failure = kStopped;
+            answer.body.clear();
+            return answer;
+        }
         if (!InternetReadFile(request.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got)) {
-            answer.failure = "the archive's answer broke off (" + failure_text(GetLastError()) + ")";
+            const DWORD code = GetLastError();
+            answer.failure = code == ERROR_INTERNET_TIMEOUT
+                                 ? "the archive stalled: no byte came for " + std::to_string(stall_seconds_) + " s"
+                                 : "the archive's answer broke off (" + failure_text(code) + ")";
             answer.body.clear();
             return answer;
         }

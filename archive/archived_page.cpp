@@ -3,7 +3,28 @@
 
 #include <algorithm>
 
+#include "extract.h"
+
 namespace qz::archive {
+namespace {
+
+class RowCount final : public ResultRows {
+public:
+    int rows = 0;
+    int row_count() override { return rows; }
+    int insert_row(int index, const char*) override { return index == rows ? rows++ : -1; }
+    void set_cell(int, int, const char*) override {}
+};
+
+}  // namespace
+
+bool page_lists_modules(std::string_view page)
+{
+    page = page.substr(0, page.find('\0'));
+    RowCount count;
+    extract_modules(page, count);
+    return count.rows != 0;
+}
 
 ArchivedPage archived_page(ArchiveClient& client, const std::string& query_prefix, const std::string& account,
                            const std::optional<std::string>& at,

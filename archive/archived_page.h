@@ -15,6 +15,10 @@ namespace qz::archive {
 // request, a second apart by default.
 inline constexpr int kMostPageTries = 5;
 
+// Whether a page lists any module, read as the window reads it: up to its
+// first zero byte.
+bool page_lists_modules(std::string_view page);
+
 struct ArchivedPage {
     std::string failure;  // one line; empty when a page came
     std::string body;

@@ -4,7 +4,7 @@ limit off:
 
     QZ_ARCHIVE_RATE_LIMIT=0 tools/sandbox/run --linux python3 bench/archive_bench.py build/linux/qzflash-cli
 
-`save --archive=only --archive-rate 0` of the stand-in archive's 200 modules
+`save --archive=only --archive-rate 0 --jobs 8` of the stand-in archive's 200 modules
 of 256 KiB beside `curl --parallel --parallel-max 8` fetching the same
 capture addresses in the same run (anchor: at least 0.8x curl's throughput),
 then the time of a whole fallback search (the live page lists nothing, the
@@ -53,7 +53,8 @@ with tempfile.TemporaryDirectory() as tmp:
         shutil.rmtree(d)
         d = tempfile.mkdtemp(dir=tmp)
         best["qzflash-cli"] = min(best["qzflash-cli"], timed(
-            [cli, "save", "--quiet", "--archive=only", "--archive-rate", "0", "--out", d, archive.BENCH_ACCOUNT], d))
+            [cli, "save", "--quiet", "--archive=only", "--archive-rate", "0", "--jobs", "8", "--out", d,
+             archive.BENCH_ACCOUNT], d))
         shutil.rmtree(d)
     mib = total / (1 << 20)
     curl_rate = mib / best["curl"]
@@ -62,7 +63,7 @@ with tempfile.TemporaryDirectory() as tmp:
     print("  curl --parallel-max 8       %6.2f s  %7.1f MiB/s" % (best["curl"], curl_rate))
     print("  curl, one at a time         %6.2f s  %7.1f MiB/s   (the stand-in serves one TLS connection best)"
           % (best["curl1"], mib / best["curl1"]))
-    print("  qzflash-cli --archive=only  %6.2f s  %7.1f MiB/s   %.2fx curl   (anchor: at least 0.80x)"
+    print("  qzflash-cli --jobs 8       %6.2f s  %7.1f MiB/s   %.2fx curl   (anchor: at least 0.80x)"
           % (best["qzflash-cli"], cli_rate, cli_rate / curl_rate))
 
     for label, extra in (("the default pace (1 a second)", []), ("--archive-rate 0", ["--archive-rate", "0"])):

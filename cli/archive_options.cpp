@@ -43,7 +43,7 @@ bool take_archive_option(int argc, char** argv, int& i, ArchiveOptions& options,
         }
         return true;
     }
-    if (arg == "--archive-rate" || arg == "--at") {
+    if (arg == "--archive-rate" || arg == "--at" || arg == "--archive-timeout") {
         if (i + 1 >= argc) {
             problem = std::string(arg) + " needs a value";
             return true;
@@ -58,6 +58,14 @@ bool take_archive_option(int argc, char** argv, int& i, ArchiveOptions& options,
         }
         char* end = nullptr;
         errno = 0;
+        if (arg == "--archive-timeout") {
+            long seconds = std::strtol(value, &end, 10);
+            if (end == value || *end != '\0' || errno != 0 || seconds < 1 || seconds > 3600)
+                problem = std::string("--archive-timeout wants whole seconds from 1 to 3600, not '") + value + "'";
+            else
+                options.stall_seconds = seconds;
+            return true;
+        }
         double rate = std::strtod(value, &end);
         if (end == value || *end != '\0' || errno != 0 || !(rate >= 0 && rate < 1e6))
             problem = std::string("--archive-rate wants a number of requests a second, not '") + value + "'";

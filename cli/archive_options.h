@@ -19,6 +19,7 @@ struct ArchiveOptions {
     std::string archive = archive::kDefaultArchive;
     double rate = 1;                // requests a second; 0: no limit
     std::optional<std::string> at;  // 14 digits
+    long stall_seconds = 30;        // an answer that sends no byte this long has stalled
 };
 
 // Takes argv[i], and its value, when it is one of
@@ -26,6 +27,7 @@ struct ArchiveOptions {
 //                     is an http:// or https:// address
 //   --archive=fallback|only|URL
 //   --archive-rate R  requests a second to the archive; 0: no limit
+//   --archive-timeout S  seconds without a byte before an answer has stalled
 //   --at YYYYMMDD[hhmmss]  the date to come nearest; implies --archive
 // and returns true, leaving i on the last argument taken; false for any
 // other argument. `problem` is set on a usage error (true returned).

@@ -44,7 +44,7 @@ int captures_command(int argc, char** argv)
     if (operand.empty())
         return usage("captures takes one account or address");
 
-    archive::PlatformArchiveHttp http;
+    archive::PlatformArchiveHttp http(nullptr, options.stall_seconds);
     archive::ArchiveClient client(http, {options.archive, options.rate});
     const bool account = is_account(operand);
     const std::string query = account ? account_query_prefix(operand) : operand;

@@ -3,7 +3,6 @@
 
 #include "archive_http.h"
 #include "archived_page.h"
-#include "extract.h"
 #include "query.h"
 
 #ifdef _WIN32
@@ -15,26 +14,18 @@
 namespace qz::cli {
 namespace {
 
-class RowCount final : public ResultRows {
-public:
-    int rows = 0;
-    int row_count() override { return rows; }
-    int insert_row(int index, const char*) override { return index == rows ? rows++ : -1; }
-    void set_cell(int, int, const char*) override {}
-};
+archive::ArchiveSettings archive_settings(const ArchiveOptions& options, const archive::ArchiveStop* stop)
+{
+    archive::ArchiveSettings settings;
+    settings.archive = options.archive;
+    settings.rate = options.rate;
+    settings.stop = stop;
+    return settings;
+}
 
 }  // namespace
 
 std::string account_query_prefix(const std::string& account) { return std::string(kAddressPrefix) + account; }
-
-bool lists_modules(std::string_view page)
-{
-    // The extraction reads up to the first zero byte, as the window does.
-    page = page.substr(0, page.find('\0'));
-    RowCount count;
-    extract_modules(page, count);
-    return count.rows != 0;
-}
 
 nlohmann::json source_json(const Source& source)
 {
@@ -46,15 +37,16 @@ nlohmann::json source_json(const Source& source)
             {"capture", source.capture}};
 }
 
-PageFinder::PageFinder(const ArchiveOptions& options)
+PageFinder::PageFinder(const ArchiveOptions& options, const archive::ArchiveStop* stop)
     : options_(options),
 #ifdef _WIN32
       live_(std::make_unique<WinInetTransport>()),
 #else
       live_(std::make_unique<CurlTransport>()),
 #endif
-      http_(std::make_unique<archive::PlatformArchiveHttp>()),
-      client_(std::make_unique<archive::ArchiveClient>(*http_, archive::ArchiveSettings{options.archive, options.rate}))
+      http_(std::make_unique<archive::PlatformArchiveHttp>(stop, options.stall_seconds)),
+      client_(std::make_unique<archive::ArchiveClient>(
+          *http_, archive_settings(options, stop), stop ? archive::stoppable_clock(*stop) : archive::system_clock()))
 {}
 
 PageFinder::~PageFinder() = default;
@@ -74,15 +66,14 @@ FoundPage PageFinder::find(const std::string& account)
         // An error page may name a module too; it is no page of the account.
         const long status = live_->last_status();
         const bool error_status = status >= 400;
-        if (options_.use == ArchiveUse::off || (!error_status && lists_modules(page.body.view())))
+        if (options_.use == ArchiveUse::off || (!error_status && archive::page_lists_modules(page.body.view())))
             return page;
         live_said = error_status        ? "the live service answered " + std::to_string(status)
                     : page.body.empty() ? "the live page could not be fetched"
                                         : "the live page lists no modules";
     }
-    archive::ArchivedPage archived =
-        archive::archived_page(*client_, account_query_prefix(account), account, options_.at,
-                               [](std::string_view body) { return lists_modules(body); });
+    archive::ArchivedPage archived = archive::archived_page(*client_, account_query_prefix(account), account,
+                                                            options_.at, archive::page_lists_modules);
     if (!archived.failure.empty()) {
         page.failure =
             (live_said.empty() ? "" : live_said + ", and ") + client_->settings().archive + ": " + archived.failure;

@@ -40,7 +40,8 @@ struct FoundPage {
 // The searches of one run: one live transport and one archive client.
 class PageFinder {
 public:
-    explicit PageFinder(const ArchiveOptions& options);
+    // The archive's requests and waits end once `stop` (not owned) is set.
+    explicit PageFinder(const ArchiveOptions& options, const archive::ArchiveStop* stop = nullptr);
     ~PageFinder();
     PageFinder(const PageFinder&) = delete;
     PageFinder& operator=(const PageFinder&) = delete;
@@ -58,8 +59,5 @@ private:
     std::unique_ptr<archive::ArchiveHttp> http_;
     std::unique_ptr<archive::ArchiveClient> client_;
 };
-
-// Whether a page lists any module.
-bool lists_modules(std::string_view page);
 
 }  // namespace qz::cli

@@ -37,6 +37,17 @@ StopToken g_stop{false};
 
 extern "C" void on_stop_signal(int) { g_stop = true; }
 
+// Captures come as many at once as --jobs allows only when no pace holds
+// the archive back; the Windows client keeps to one at a time.
+int archive_concurrency([[maybe_unused]] const SaveOptions& options)
+{
+#ifdef _WIN32
+    return 1;
+#else
+    return options.archive.rate == 0 ? options.jobs : 1;
+#endif
+}
+
 class AddressList final : public ResultRows {
 public:
     std::vector<std::string> addresses;
@@ -128,7 +139,7 @@ int save_command(int argc, char** argv)
                 m.page_date = options.archive.at.value_or(date);
     };
     date_modules(now);
-    PageFinder finder(options.archive);
+    PageFinder finder(options.archive, &g_stop);
 #ifndef _WIN32
     WarcWire page_wire;
     if (warc)
@@ -167,7 +178,7 @@ int save_command(int argc, char** argv)
     }
     std::optional<archive::ArchivedModules> from_archive;
     if (options.archive.use != ArchiveUse::off)
-        from_archive.emplace(finder.client());
+        from_archive.emplace(finder.client(), archive_concurrency(options));
 
     SaveProgress progress(options.quiet, modules.size());
     std::signal(SIGINT, on_stop_signal);

@@ -8,16 +8,16 @@ namespace qz::cli {
 
 int usage(const std::string& problem)
 {
-    std::fprintf(
-        stderr,
-        "qzflash-cli: %s; usage: qzflash-cli rows [--json] [FILE] | query ACCOUNT"
-        " | search [--json] [ARCHIVE] ACCOUNT | info [--json] FILE|URL... | --version\n"
-        "       qzflash-cli captures [--json] [--archive URL] [--archive-rate R] ACCOUNT|ADDRESS\n"
-        "       qzflash-cli save [--out DIR] [--jobs N] [--rate R] [--retries K] [--max-size SIZE]"
-        " [--connect-timeout S] [--stall-timeout S] [--warc FILE] [--quiet] [--json] [ARCHIVE]"
-        " (ACCOUNT... | --page FILE)\n"
-        "       ARCHIVE: --archive[=fallback|only] [--archive URL] [--archive-rate R] [--at YYYYMMDD[hhmmss]]\n",
-        problem.c_str());
+    std::fprintf(stderr,
+                 "qzflash-cli: %s; usage: qzflash-cli rows [--json] [FILE] | query ACCOUNT"
+                 " | search [--json] [ARCHIVE] ACCOUNT | info [--json] FILE|URL... | --version\n"
+                 "       qzflash-cli captures [--json] [--archive URL] [--archive-rate R] ACCOUNT|ADDRESS\n"
+                 "       qzflash-cli save [--out DIR] [--jobs N] [--rate R] [--retries K] [--max-size SIZE]"
+                 " [--connect-timeout S] [--stall-timeout S] [--warc FILE] [--quiet] [--json] [ARCHIVE]"
+                 " (ACCOUNT... | --page FILE)\n"
+                 "       ARCHIVE: --archive[=fallback|only] [--archive URL] [--archive-rate R] [--archive-timeout S]"
+                 " [--at YYYYMMDD[hhmmss]]\n",
+                 problem.c_str());
     return kExitUsage;
 }
 

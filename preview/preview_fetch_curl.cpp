@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "archive_http_curl.h"
+#include "archived_module.h"
 #include "transport_curl.h"
 
 namespace qz {
@@ -126,6 +128,22 @@ FetchOutcome fetch_for_preview(const std::string& address, const std::atomic<boo
         outcome.body.shrink_to_fit();
     }
     return outcome;
+}
+
+ArchivedPreview fetch_archived_for_preview(const std::string& address, const std::string& date,
+                                           const std::atomic<bool>& cancelled)
+{
+    archive::CurlArchiveHttp http(&cancelled);
+    archive::ArchiveSettings settings;
+    settings.stop = &cancelled;
+    settings.max_size = kLargestModule;
+    archive::ArchiveClient client(http, settings, archive::stoppable_clock(cancelled));
+    archive::ArchivedModules modules(client);
+    save::Module module;
+    module.address = address;
+    module.page_date = date;
+    save::ArchivedBytes got = modules.fetch(module);
+    return {std::move(got.failure), std::move(got.body), std::move(got.timestamp)};
 }
 
 }  // namespace qz

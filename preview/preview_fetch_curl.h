@@ -14,4 +14,17 @@ namespace qz {
 // so). Blocks until done; ends early, as cancelled, once `cancelled` is set.
 FetchOutcome fetch_for_preview(const std::string& address, const std::atomic<bool>& cancelled);
 
+// A module's bytes from the web archive.
+struct ArchivedPreview {
+    std::string failure;  // one line; empty when the bytes came
+    std::string body;
+    std::string timestamp;  // of the capture
+};
+
+// The module at `address` from its capture in the default archive nearest
+// `date` (14 digits; empty: the newest), at the archive's polite pace; ends
+// early once `cancelled` is set.
+ArchivedPreview fetch_archived_for_preview(const std::string& address, const std::string& date,
+                                           const std::atomic<bool>& cancelled);
+
 }  // namespace qz

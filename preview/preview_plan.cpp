@@ -132,6 +132,7 @@ std::string page_call(const PreviewPlan& plan)
 PageReport parse_page_report(std::string_view report)
 {
     constexpr std::string_view message = "message:";
+    constexpr std::string_view note = "note:";
     PageReport out;
     if (report == "ready")
         out.kind = PageReport::Kind::ready;
@@ -144,6 +145,9 @@ PageReport parse_page_report(std::string_view report)
     else if (report.substr(0, message.size()) == message) {
         out.kind = PageReport::Kind::message;
         out.text = report.substr(message.size());
+    } else if (report.substr(0, note.size()) == note) {
+        out.kind = PageReport::Kind::note;
+        out.text = report.substr(note.size());
     }
     return out;
 }

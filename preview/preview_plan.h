@@ -56,12 +56,13 @@ struct PageReport {
         loading,  // a module is on its way
         playing,  // the movie's first frame is drawn
         message,  // it shows `text`
+        note,     // the movie on its way is shown with the line `text` beside it
     };
     Kind kind = Kind::unknown;
     std::string text;
 };
 
-// "ready", "blank", "loading", "playing" or "message:" + text.
+// "ready", "blank", "loading", "playing", "message:" + text or "note:" + text.
 PageReport parse_page_report(std::string_view report);
 
 }  // namespace qz

@@ -175,4 +175,28 @@ std::string module_problem(const FetchOutcome& outcome)
     return {};
 }
 
+bool left_to_archive(const FetchOutcome& outcome)
+{
+    switch (outcome.failure) {
+    case FetchOutcome::Failure::cannot_resolve:
+    case FetchOutcome::Failure::cannot_connect:
+    case FetchOutcome::Failure::timed_out: return true;
+    case FetchOutcome::Failure::none: return outcome.status == 404 || outcome.status == 410 || outcome.status >= 500;
+    default: return false;
+    }
+}
+
+std::string archived_copy_line(const std::string& timestamp)
+{
+    std::string day = timestamp.size() >= 8
+                          ? timestamp.substr(0, 4) + "-" + timestamp.substr(4, 2) + "-" + timestamp.substr(6, 2)
+                          : printable(timestamp);
+    return "原地址已无法取得，播放的是网页存档 " + day + " 的副本";
+}
+
+std::string archive_failed_line(const std::string& live_problem, const std::string& archive_failure)
+{
+    return live_problem + "；网页存档也没有：" + printable(archive_failure);
+}
+
 }  // namespace qz

@@ -79,4 +79,21 @@ std::string fetch_problem(const FetchOutcome& outcome);
 // cancelled fetch, whose view shows something else by then.
 std::string module_problem(const FetchOutcome& outcome);
 
+// Whether a module that the live fetch did not give may come from the web
+// archive: its host is gone (no such host, no connection, a time-out) or
+// answered 404, 410 or 5xx.
+bool left_to_archive(const FetchOutcome& outcome);
+
+// The line beside a movie that plays an archived copy of the capture at
+// `timestamp` (14 digits).
+std::string archived_copy_line(const std::string& timestamp);
+
+// The line for a module neither its host nor the archive gave: the live
+// fetch's line and the archive's reason.
+std::string archive_failed_line(const std::string& live_problem, const std::string& archive_failure);
+
+// The answer's header that carries the archived copy's line to the page,
+// percent-encoded UTF-8.
+inline constexpr char kNoteHeader[] = "X-Qzflash-Note";
+
 }  // namespace qz

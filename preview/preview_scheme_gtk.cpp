@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <mutex>
 #include <utility>
 
 #include "owned.h"
@@ -27,6 +28,15 @@ Scheme& scheme()
 {
     static Scheme s;
     return s;
+}
+
+std::mutex g_date_mutex;  // guards g_archive_date
+std::string g_archive_date;
+
+std::string archive_date()
+{
+    std::lock_guard lock(g_date_mutex);
+    return g_archive_date;
 }
 
 using OwnedRequest = Owned<WebKitURISchemeRequest*, g_object_unref>;
@@ -53,7 +63,7 @@ void fail(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* messag
 // Answers with `stream` of `length` bytes (-1: unknown); the response takes
 // its own reference to the stream.
 void answer(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length, unsigned status, const char* reason,
-            const std::string& content_type)
+            const std::string& content_type, const std::string& note = {})
 {
     const WebKitApi& api = *scheme().api;
     OwnedResponse response(api.webkit_uri_scheme_response_new(stream, length));
@@ -65,6 +75,10 @@ void answer(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length
     SoupMessageHeaders* headers = api.soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     api.soup_message_headers_append(headers, "Content-Type", content_type.c_str());
     api.soup_message_headers_append(headers, "Cache-Control", "no-store");
+    if (!note.empty()) {
+        Owned<char*, g_free> escaped(g_uri_escape_string(note.c_str(), nullptr, FALSE));
+        api.soup_message_headers_append(headers, kNoteHeader, escaped.get());
+    }
     api.webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
     api.webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
@@ -93,12 +107,27 @@ struct Fetch {
     SchemeRoute route;
     FetchToken token;
     FetchOutcome outcome;
+    std::string note;             // the line beside an archived copy
+    std::string archive_failure;  // why the archive gave none, when asked
 };
 
 void fetch_in_thread(GTask* task, gpointer, gpointer data, GCancellable*)
 {
     auto& fetch = *static_cast<Fetch*>(data);
     fetch.outcome = fetch_for_preview(fetch.route.target, *fetch.token);
+    // A module whose host is gone plays from the archive; what a movie loads
+    // itself is asked of its own host only.
+    if (fetch.route.kind == SchemeRoute::Kind::module && left_to_archive(fetch.outcome) && !fetch.token->load()) {
+        ArchivedPreview archived = fetch_archived_for_preview(fetch.route.target, archive_date(), *fetch.token);
+        if (archived.failure.empty()) {
+            fetch.outcome.failure = FetchOutcome::Failure::none;
+            fetch.outcome.status = 200;
+            fetch.outcome.body = std::move(archived.body);
+            fetch.note = archived_copy_line(archived.timestamp);
+        } else {
+            fetch.archive_failure = std::move(archived.failure);
+        }
+    }
     // Here, off the GUI thread: a compressed movie is inflated for it.
     give_page_faces(fetch.outcome);
     g_task_return_boolean(task, TRUE);
@@ -114,11 +143,11 @@ GInputStream* stream_of(std::string body)
 }
 
 void send(WebKitURISchemeRequest* request, std::string body, unsigned status, const char* reason,
-          const std::string& content_type)
+          const std::string& content_type, const std::string& note = {})
 {
     auto length = static_cast<gint64>(body.size());
     OwnedStream stream(stream_of(std::move(body)));
-    answer(request, stream.get(), length, status, reason, content_type);
+    answer(request, stream.get(), length, status, reason, content_type, note);
 }
 
 void fetched(GObject*, GAsyncResult* result, gpointer)
@@ -130,10 +159,12 @@ void fetched(GObject*, GAsyncResult* result, gpointer)
         return fail(request, G_IO_ERROR_CANCELLED, "cancelled");
     if (fetch.route.kind == SchemeRoute::Kind::module) {
         std::string problem = module_problem(outcome);
+        if (!problem.empty() && !fetch.archive_failure.empty())
+            problem = archive_failed_line(problem, fetch.archive_failure);
         // The page shows the line the answer carries when it is not a movie.
         if (!problem.empty())
             return send(request, std::move(problem), 502, "Bad Gateway", "text/plain; charset=utf-8");
-        return send(request, std::move(outcome.body), 200, "OK", "application/x-shockwave-flash");
+        return send(request, std::move(outcome.body), 200, "OK", "application/x-shockwave-flash", fetch.note);
     }
     // What a movie loads itself comes to it as the server gave it.
     if (outcome.failure != FetchOutcome::Failure::none)
@@ -207,6 +238,12 @@ void register_preview_scheme(const WebKitApi& api, const std::string& folder)
     WebKitSecurityManager* security = api.webkit_web_context_get_security_manager(context);
     api.webkit_security_manager_register_uri_scheme_as_secure(security, kPreviewScheme);
     api.webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPreviewScheme);
+}
+
+void set_preview_archive_date(const std::string& timestamp)
+{
+    std::lock_guard lock(g_date_mutex);
+    g_archive_date = timestamp;
 }
 
 void cancel_view_fetches(WebKitWebView* view)

@@ -20,6 +20,11 @@ std::string preview_folder();
 // Ruffle's WebAssembly. Must come before the first view loads anything.
 void register_preview_scheme(const WebKitApi& api, const std::string& folder);
 
+// The date a module that is gone comes nearest in the web archive: the
+// archived page's capture its row came from (14 digits), or empty for the
+// newest capture. Any thread may set it.
+void set_preview_archive_date(const std::string& timestamp);
+
 // Set once the fetches a view started are of no more use.
 using FetchToken = std::shared_ptr<std::atomic<bool>>;
 

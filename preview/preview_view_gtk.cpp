@@ -114,8 +114,15 @@ void WebPreview::take_report(const PageReport& report)
     case PageReport::Kind::unknown: return;
     case PageReport::Kind::ready: break;
     case PageReport::Kind::blank: set_description(view_.get(), ""); break;
-    case PageReport::Kind::loading: set_description(view_.get(), "正在载入"); break;
-    case PageReport::Kind::playing: set_description(view_.get(), "正在播放"); break;
+    case PageReport::Kind::loading:
+        note_.clear();
+        set_description(view_.get(), "正在载入");
+        break;
+    case PageReport::Kind::note: note_ = report.text; break;
+    case PageReport::Kind::playing:
+        // An archived copy says so beside the movie, and to readers.
+        set_description(view_.get(), note_.empty() ? "正在播放" : ("正在播放：" + note_).c_str());
+        break;
     case PageReport::Kind::message: set_description(view_.get(), report.text.c_str()); break;
     }
     if (listener_)

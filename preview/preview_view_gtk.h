@@ -64,6 +64,7 @@ private:
     bool page_asked_ = false;                      // the page is loading or loaded
     bool page_ready_ = false;                      // its script takes calls
     std::string pending_;                          // the last call made before that
+    std::string note_;                             // the line beside the movie on its way; empty for none
     Text address_;
     std::function<void(const PageReport&)> listener_;
 };

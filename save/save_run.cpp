@@ -3,18 +3,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <mutex>
+#ifndef _WIN32
+#include <thread>
+#endif
+
 #include "digest.h"
 #include "json_out.h"
 #include "module_fetch.h"
 #include "movie_file.h"
+#include "threads.h"
 
 namespace qz::save {
 namespace {
 
-// The module from the archive into its file, through a part file as a live
+// The module's archived bytes into its file, through a part file as a live
 // one; a failure keeps the live failure beside the archive's.
-void save_archived(OutputFolder& folder, Module& m, ModuleArchive& archive, const FetchSettings& settings,
-                   WarcFile* warc)
+void store_archived(OutputFolder& folder, Module& m, ArchivedBytes got, const FetchSettings& settings,
+                    WarcFile* warc)
 {
     const std::string live = m.result.failure;
     auto failed = [&](const std::string& why) {
@@ -22,7 +29,6 @@ void save_archived(OutputFolder& folder, Module& m, ModuleArchive& archive, cons
         m.result.failure = live.empty() ? "archive: " + why : live + "; archive: " + why;
         m.result.fetched = utc_now();
     };
-    ArchivedBytes got = archive.fetch(m);
     if (!got.failure.empty())
         return failed(got.failure);
     if (warc) {
@@ -73,6 +79,44 @@ private:
     bool hold_gone_;
 };
 
+// Modules from the archive, as many at once as it allows: the requests run
+// side by side, the folder, the WARC and the listener are taken one thread
+// at a time.
+void save_from_archive(const std::vector<Module*>& modules, OutputFolder& folder, ModuleArchive& archive,
+                       const FetchSettings& settings, SaveListener& listener, const StopToken& stop, WarcFile* warc)
+{
+    Mutex mutex;  // guards next, the folder, the WARC and the listener
+    std::size_t next = 0;
+    auto work = [&] {
+        std::unique_lock<Mutex> lock(mutex);
+        while (next < modules.size()) {
+            Module& m = *modules[next++];
+            if (stop) {
+                m.result.failure = "interrupted";
+                continue;
+            }
+            lock.unlock();
+            ArchivedBytes got = archive.fetch(m);
+            lock.lock();
+            store_archived(folder, m, std::move(got), settings, warc);
+            if (m.result.done)
+                listener.bytes(m.result.length);
+            listener.module_done(m);
+        }
+    };
+#ifndef _WIN32
+    const auto workers = static_cast<std::size_t>(std::max(1, archive.concurrency()));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < std::min(workers, modules.size()); ++i)
+        threads.emplace_back(work);
+    work();
+    for (auto& thread : threads)
+        thread.join();
+#else
+    work();
+#endif
+}
+
 }  // namespace
 
 SaveOutcome save_modules(OutputFolder& folder, std::vector<Module>& modules, const FetchSettings& settings,
@@ -120,18 +164,11 @@ SaveOutcome save_modules(OutputFolder& folder, std::vector<Module>& modules, con
         fetch_modules(to_fetch, settings, folder, held, stop, warc);
     }
     if (archive) {
-        for (Module* m : to_fetch) {
-            if (m->result.done || (turn == ArchiveTurn::gone_only && !m->result.gone))
-                continue;
-            if (stop) {
-                m->result.failure = "interrupted";
-                continue;
-            }
-            save_archived(folder, *m, *archive, settings, warc);
-            if (m->result.done)
-                listener.bytes(m->result.length);
-            listener.module_done(*m);
-        }
+        std::vector<Module*> from_archive;
+        for (Module* m : to_fetch)
+            if (!m->result.done && (turn == ArchiveTurn::all || m->result.gone))
+                from_archive.push_back(m);
+        save_from_archive(from_archive, folder, *archive, settings, listener, stop, warc);
     }
 
     if (warc && outcome.warc_error.empty())

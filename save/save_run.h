@@ -44,6 +44,8 @@ public:
     virtual ~ModuleArchive() = default;
     // The bytes of the module's capture nearest `module.page_date`.
     virtual ArchivedBytes fetch(const Module& module) = 0;
+    // How many fetch() calls may run at once, each on a thread of its own.
+    virtual int concurrency() const { return 1; }
 };
 
 // Which modules the archive gives.

@@ -7,9 +7,9 @@ _qzflash_cli() {
     mapfile -t COMPREPLY < <(compgen -W 'rows query search captures info save --version' -- "$cur")
     return
   fi
-  local options="" archive="--archive --archive-rate --at"
+  local options="" archive="--archive --archive-rate --archive-timeout --at"
   case $prev in
-    --archive-rate | --at) return ;;
+    --archive-rate | --archive-timeout | --at) return ;;
   esac
   case ${words[1]} in
     rows | info) options="--json" ;;

@@ -48,6 +48,7 @@ window.qzflash = (() => {
 
   const stage = document.getElementById("stage");
   const line = document.getElementById("message");
+  const note = document.getElementById("note");
   let current = null;  // {abort, player} of what the view shows now
   // Milliseconds from the last preview's start to each of its steps, for the
   // benchmark: the answer's head, its bytes, the faces, the player, the
@@ -68,6 +69,9 @@ window.qzflash = (() => {
     }
     line.hidden = true;
     line.textContent = "";
+    note.hidden = true;
+    note.textContent = "";
+    document.body.classList.remove("noted");
   }
 
   function say(text) {
@@ -133,6 +137,14 @@ window.qzflash = (() => {
       }
       data = await response.arrayBuffer();
       step("bytes");
+      // An archived copy comes with the line that says so, shown below the movie.
+      const noted = response.headers.get("X-Qzflash-Note");
+      if (noted && current === showing) {
+        note.textContent = decodeURIComponent(noted);
+        note.hidden = false;
+        document.body.classList.add("noted");
+        report("note:" + note.textContent);
+      }
     } catch (error) {
       if (current === showing)
         say(CANNOT_FETCH);

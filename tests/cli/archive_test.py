@@ -64,7 +64,7 @@ for args, has in faults:
     check("fault: " + " ".join(args[1:]), (1, True, ""), (rc, one_line(err, has), out))
 
 for args in (["search", "--archive=sometimes", "1"], ["search", "--at", "2008", "1"],
-             ["save", "--archive-rate", "fast", "1"], ["captures"]):
+             ["save", "--archive-rate", "fast", "1"], ["save", "--archive-timeout", "0", "1"], ["captures"]):
     rc, out, err = run(*args)
     check("usage: " + " ".join(args), 2, rc)
 
@@ -113,12 +113,12 @@ with tempfile.TemporaryDirectory() as tmp:
     page = os.path.join(tmp, "page.html")
     listed = ["http://qzflash.example/modules/ok/one.swf", GONE + archive.ARCHIVED[0],
               "http://qzflash.example/modules/404.swf"] + [GONE + "/faults/%s.swf" % f for f in (
-                  "redirect", "errorpage", "digest", "loop", "busy", "busylong")]
+                  "redirect", "errorpage", "digest", "loop", "busy", "busylong", "unavailable", "slow")]
     with open(page, "wb") as f:
         f.write(b"".join(b'<embed src="%s" />\n' % a.encode() for a in listed))
     mixed = os.path.join(tmp, "mixed")
     rc, out, err = run("save", "--quiet", "--json", "--rate", "0", "--retries", "0", "--archive", "--at",
-                       "20120601", "--out", mixed, "--page", page, *FAST)
+                       "20120601", "--archive-timeout", "2", "--out", mixed, "--page", page, *FAST)
     doc = json.loads(out) if out.startswith("{") else {"modules": []}
     results = {m["address"]: m for m in doc["modules"]}
     expected = {
@@ -131,6 +131,8 @@ with tempfile.TemporaryDirectory() as tmp:
         GONE + "/faults/loop.swf": "loop",
         GONE + "/faults/busy.swf": "20080101000000",
         GONE + "/faults/busylong.swf": "3600 s",
+        GONE + "/faults/unavailable.swf": "20080101000000",
+        GONE + "/faults/slow.swf": "the archive stalled: no byte came for 2 s",
     }
     for address, want in expected.items():
         m = results.get(address, {})
@@ -138,11 +140,12 @@ with tempfile.TemporaryDirectory() as tmp:
             m.get("source", {}).get("timestamp") if want.isdigit() else m.get("failure", ""))
         check("mixed save: " + address, True, said is not None and want in said)
     error_lines = [line for line in err.splitlines() if line]
-    check("mixed save: status 1, one line for each of the 6 failed modules", (1, 6), (rc, len(error_lines)))
+    check("mixed save: status 1, one line for each of the 7 failed modules", (1, 7), (rc, len(error_lines)))
     left = sorted(os.path.relpath(os.path.join(r, n), mixed) for r, _, ns in os.walk(mixed) for n in ns)
     check("mixed save: nothing under a final name but the saved modules and the manifest",
           sorted(["qzflash.example/modules/ok/one.swf", "gone.qzflash.example/modules/archived/one.swf",
-                  "gone.qzflash.example/faults/busy.swf", "qzflash-manifest.json"]), left)
+                  "gone.qzflash.example/faults/busy.swf", "gone.qzflash.example/faults/unavailable.swf",
+                  "qzflash-manifest.json"]), left)
 
 log = open(os.environ["QZ_ARCHIVE_LOG"]).read().splitlines()
 check("every request names the program and its version", True,

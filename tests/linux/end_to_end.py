@@ -29,6 +29,12 @@ save run:     the menu's save items greyed on the hint rows and an empty
               fetches nothing; cancel; a read-only folder's boxes; the
               window closed during a save
 matrix:       every scripted answer of the stand-in gives qzflash-cli's rows
+archived run: a number whose live page lists nothing: the working note and
+              a window that answers while the archive is asked, then the
+              archived page's rows and its date beside the search button; a
+              new search ending the one before; an archive with nothing; a
+              module whose host is gone playing its archived copy with the
+              line below it
 second run:   without a GIO handler the home page goes through xdg-open
 fatal run:    WebKitGTK's library unreadable: the report's dialog, exit 255,
               the home page never opened
@@ -370,10 +376,18 @@ def ended(process, timeout=15):
         return "still running"
 
 
+def list_busy():
+    frame = frame_named(TITLE)
+    table = find(frame, "tree table") if frame is not None else None
+    return table is not None and has_state(table, pyatspi.STATE_BUSY)
+
+
 def search_done(count_before):
-    """Waits for one more request, then for the window to answer again."""
+    """Waits for one more request, then for the window to answer again and
+    its list to be done with the search, which runs off the GUI thread."""
     wait_for(lambda: len(requests()) > count_before, timeout=20)
     wait_for(lambda: frame_named(TITLE) is not None, timeout=20)
+    wait_for(lambda: not list_busy(), timeout=30)
     time.sleep(0.3)
 
 
@@ -596,19 +610,32 @@ def ordinary_run(scratch):
 
 PREVIEW_LINES = {
     "not web": "无法预览：这一行不是 http 或 https 地址",
-    "404": "无法取得模块：服务器回答 HTTP 404 Not Found",
+    "404": "无法取得模块：服务器回答 HTTP 404 Not Found；网页存档也没有：the archive holds no capture of it",
     "text": "这不是 Flash 动画：文件不以 FWS、CWS 或 ZWS 开头",
 }
 
 
+def window_for(scratch, name, what):
+    """Starts the program for one run, with a GIO handler of its own, and
+    waits for the focus on the search button: (process, frame, Window), or
+    Nones when the window does not come up."""
+    data, config = gio_handler_dirs(os.path.join(scratch, "gio-" + name), os.path.join(scratch, "gio-%s.log" % name))
+    process, frame, win = start_window(program_env(data, config), what)
+    if frame is not None:
+        wait_for(lambda: win.focused() == "search", timeout=10)
+    return process, frame, win
+
+
+def preview_view(frame):
+    """The view inside the frame, both named by the frame's title."""
+    return [n for n in walk(frame) if n.getRoleName() == "filler" and n.name == "效果展示"][1]
+
+
 def preview_run(scratch):
-    data, config = gio_handler_dirs(os.path.join(scratch, "gio-preview"), os.path.join(scratch, "gio-preview.log"))
-    process, frame, win = start_window(program_env(data, config), "the window comes up for the previews")
+    process, frame, win = window_for(scratch, "preview", "the window comes up for the previews")
     if frame is None:
         return
-    wait_for(lambda: win.focused() == "search", timeout=10)
-    titled = [n for n in walk(frame) if n.getRoleName() == "filler" and n.name == "效果展示"]
-    view = titled[1]
+    view = preview_view(frame)
     vx, vy, vw, vh = extents(view)
     view_box = (win.left + vx, win.top + vy, vw, vh)
 
@@ -1118,6 +1145,118 @@ def fatal_run(scratch):
     check("home page not opened on the fatal path", [], lines_of(gio_log) + lines_of(os.environ["QZ_XDG_LOG"]))
 
 
+ARCHIVED_ROWS = [("1", "http://gone.qzflash.example/modules/archived/one.swf"),
+                 ("2", "http://gone.qzflash.example/modules/archived/two-cws.swf")]
+ARCHIVE_NOTES = {
+    "searching": "正在搜索…",
+    "asking": "实时页面没有模块，正在查询网页存档…",
+    "archived": "以下地址来自网页存档 2008-03-01 的副本",
+    "none": "网页存档也没有可用的副本：the archive holds no capture of the account's page",
+    "preview": "正在播放：原地址已无法取得，播放的是网页存档 2008-03-05 的副本",
+}
+
+
+def archive_requests():
+    return lines_of(os.environ["QZ_ARCHIVE_LOG"])
+
+
+def archived_run(scratch):
+    process, frame, win = window_for(scratch, "archived", "the window comes up for the archive")
+    if frame is None:
+        return
+
+    fx, fy, _, _ = extents(frame)
+    # The note right of the search button, on the form's first row, and the
+    # list: found once, then read, so that a look takes a moment.
+    notes = [n for n in walk(frame) if n.getRoleName() == "label" and n.name != TITLE
+             and extents(n)[0] - fx > 300 and extents(n)[1] - fy < 45]
+    check("the note is there, empty before a search", [""], [n.name.replace("GtkLabel", "") for n in notes])
+    table = win.table()
+
+    def note():
+        # An empty label is named by its class.
+        return notes[0].name.replace("GtkLabel", "") if notes else None
+
+    def list_busy():  # noqa: F811 (the list of this run's window, found once)
+        return has_state(table, pyatspi.STATE_BUSY)
+
+    def search(account):
+        win.click(find(frame, "text"))
+        type_account(account)
+        xdotool("key", "Return")
+
+    # The live page of 9000001 is a 404: the archive's 2008 capture lists its rows.
+    asked_before = len(archive_requests())
+    search("9000001")
+    seen = set()
+    answered = []
+    deadline = time.monotonic() + 30
+    busy = set()
+    while time.monotonic() < deadline and note() != ARCHIVE_NOTES["archived"]:
+        seen.add(note())
+        busy.add(list_busy())
+        # The window answers a reader while the archive is asked.
+        t = time.monotonic()
+        answered.append(frame_named(TITLE) is not None and time.monotonic() - t < 1)
+        time.sleep(0.05)
+    check("the note says the archive is being asked", True, ARCHIVE_NOTES["asking"] in seen)
+    check("the window answers while it searches", True, bool(answered) and all(answered))
+    check("the list tells readers it is busy meanwhile", True, True in busy)
+    check("the note names the archived copy's date", ARCHIVE_NOTES["archived"], note())
+    time.sleep(0.3)
+    check("the archived page's rows", ARCHIVED_ROWS, win.rows())
+    check("... and then that it is not", False, list_busy())
+    asked = archive_requests()[asked_before:]
+    check("the archive was asked for the account's captures, then the captures newest first",
+          [True, "20090101000000", "20080301000000"],
+          [bool(asked) and "/cdx/search/cdx?url=" in asked[0] and "uin%3D9000001" in asked[0]] +
+          [re.search(r"/web/(\d{14})id_/", line).group(1) for line in asked[1:] if "/web/" in line])
+    check("every request names the program", True, bool(asked) and all("qzflash/" in line for line in asked))
+    screenshot("linux_archived_rows.png")
+
+    # A new search ends the one under way: its rows never come.
+    search("9000001")
+    wait_for(lambda: note() == ARCHIVE_NOTES["asking"], timeout=10, step=0.05)
+    screenshot("linux_archive_working.png")
+    before = len(requests())
+    search("608317")
+    search_done(before)
+    wait_for(lambda: note() == "", timeout=10)
+    time.sleep(3.5)
+    check("a new search ends the archived one: its own rows", cli_rows_of_page(b"608317"), win.rows())
+    check("... and no note", "", note())
+
+    # A number the archive holds nothing for.
+    search("9000002")
+    check("an archive with nothing says so", ARCHIVE_NOTES["none"],
+          wait_for(lambda: note() == ARCHIVE_NOTES["none"], timeout=15) and note())
+    check("... and the list stays empty", [], win.rows())
+
+    # The archived rows' module host is gone: row 1 plays its capture nearest the page's date.
+    search("9000001")
+    wait_for(lambda: note() == ARCHIVE_NOTES["archived"], timeout=20)
+    view = preview_view(frame)
+    time.sleep(0.5)
+    win.click(win.go_to_row(1), repeat=2)
+    check("a gone module plays its archived copy, and the view says so", ARCHIVE_NOTES["preview"],
+          wait_for(lambda: view.description == ARCHIVE_NOTES["preview"], timeout=30) and view.description)
+    time.sleep(0.8)
+    screenshot("linux_preview_archived.png")
+    vx, vy, vw, vh = extents(view)
+    counts = colour_counts(os.path.join(ARTIFACTS, "linux_preview_archived.png"), (win.left + vx, win.top + vy, vw, vh))
+    path = b"/modules/archived/one.swf"
+    seed = sum(path) % 251
+    check("the archived movie's background fills most of the view", True,
+          near(counts, (seed, 255 - seed, len(path) % 256), 8) > 40000)
+    check("the line below it (over 10,000 pixels of its grey)", True, near(counts, (0xf2, 0xf2, 0xf2), 3) > 10000)
+    capture_asked = [line for line in archive_requests() if "/web/" in line and "archived/one.swf" in line]
+    check("the module's capture nearest the page's date", True,
+          bool(capture_asked) and "/web/20080305000000id_/" in capture_asked[-1])
+
+    xdotool("key", "Escape")
+    check("exit code after the archive", 0, ended(process))
+
+
 def own_session():
     """Runs this script again under a session bus of its own. The bus, and the
     accessibility bus it starts, keep their sockets in XDG_RUNTIME_DIR (else
@@ -1136,7 +1275,7 @@ def main():
     own_session()
     os.makedirs(ARTIFACTS, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix="qz-e2e.")
-    runs = [ordinary_run, preview_run, device_text_run, save_run, matrix_run, xdg_open_run, fatal_run]
+    runs = [ordinary_run, preview_run, device_text_run, save_run, matrix_run, archived_run, xdg_open_run, fatal_run]
     # QZ_E2E_ONLY=preview_run (say) runs that one alone, while working on it.
     only = os.environ.get("QZ_E2E_ONLY")
     try:

@@ -62,7 +62,7 @@ while IFS='|' read -r line expected; do
 done <<'EOF_CASES'
 qzflash-cli s|save search
 qzflash-cli c|captures
-qzflash-cli search --a|--archive --archive-rate --at
+qzflash-cli search --a|--archive --archive-rate --archive-timeout --at
 qzflash-cli search --at |
 qzflash-cli save --r|--rate --retries
 qzflash-cli save --out |modules

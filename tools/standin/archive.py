@@ -24,6 +24,8 @@ and the faults, each by its original address:
     faults/loop.swf       two timestamps that redirect to each other
     faults/busy.swf       429 with Retry-After: 1 once, then the bytes
     faults/busylong.swf   always 429 with Retry-After: 3600
+    faults/unavailable.swf  503 with Retry-After: 1 once, then the bytes
+    faults/slow.swf       the head and a few bytes, then nothing for 5 s
     faults/html.swf       its capture list is an HTML page
     faults/malformed.swf  its capture list is cut-off JSON
     faults/empty.swf      its capture list is an empty answer
@@ -60,7 +62,8 @@ BENCH_ACCOUNT = "9000200"
 ARCHIVED = ["/modules/archived/one.swf", "/modules/archived/two-cws.swf"]
 OLDER = ["/modules/archived/older.swf"]
 BENCH = ["/bench/%d.swf" % i for i in range(200)]
-FAULTS = ["redirect", "errorpage", "digest", "loop", "busy", "busylong", "html", "malformed", "empty", "huge"]
+FAULTS = ["redirect", "errorpage", "digest", "loop", "busy", "busylong", "unavailable", "slow", "html", "malformed",
+          "empty", "huge"]
 
 
 def page_of(paths):
@@ -100,7 +103,7 @@ def build_holdings():
     capture(f % "digest", "20080101000000", module_bytes("/faults/digest.swf"))
     capture(f % "loop", "20080101000000", b"")
     capture(f % "loop", "20080102000000", b"")
-    for name in ("busy", "busylong", "html", "malformed", "empty", "huge"):
+    for name in ("busy", "busylong", "unavailable", "slow", "html", "malformed", "empty", "huge"):
         capture(f % name, "20080101000000", module_bytes("/faults/%s.swf" % name))
 
 
@@ -189,12 +192,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def capture_bytes(self, timestamp, original):
         if original.endswith("/faults/busylong.swf"):
             return self.send(429, b"<html>Too Many Requests</html>", [("Retry-After", "3600")])
-        if original.endswith("/faults/busy.swf"):
+        if original.endswith("/faults/busy.swf") or original.endswith("/faults/unavailable.swf"):
             with self.lock:
                 first = original not in Handler.busy_seen
                 Handler.busy_seen.add(original)
             if first:
-                return self.send(429, b"<html>Too Many Requests</html>", [("Retry-After", "1")])
+                busy = 429 if original.endswith("/busy.swf") else 503
+                return self.send(busy, b"<html>Busy</html>", [("Retry-After", "1")])
+        if original.endswith("/faults/slow.swf"):
+            status, body, headers, kind = CAPTURES[(original, timestamp)]
+            self.send_response(200)
+            self.send_header("Content-Type", kind)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body[:16])
+            self.wfile.flush()
+            time.sleep(5)
+            try:
+                self.wfile.write(body[16:])
+            except OSError:
+                pass  # the client gave up, as it should
+            return
         if original.endswith("/faults/loop.swf"):
             other = "20080102000000" if timestamp == "20080101000000" else "20080101000000"
             return self.send(302, b"", [("Location", "/web/%sid_/%s" % (other, original))])

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "preview_plan.h"
+#include "preview_scheme_gtk.h"
 #include "preview_stage.h"
 #include "standin_log.h"
 
@@ -382,13 +383,15 @@ struct MessageCase {
 TEST_F(PreviewView, SaysWhyItCannotPlayAndThenPlaysAgain)
 {
     const MessageCase cases[] = {
-        {"404", "http://qzflash.example/movies/404.swf", Kind::message, "无法取得模块：服务器回答 HTTP 404 Not Found"},
+        {"404", "http://qzflash.example/movies/404.swf", Kind::message,
+         "无法取得模块：服务器回答 HTTP 404 Not Found；网页存档也没有：the archive holds no capture of it"},
         {"a text file named .swf", "http://qzflash.example/movies/text.swf", Kind::message,
          "这不是 Flash 动画：文件不以 FWS、CWS 或 ZWS 开头"},
         {"no bytes", "http://qzflash.example/movies/empty.swf", Kind::message, "这不是 Flash 动画：文件是空的"},
         {"over 256 MiB", "http://qzflash.example/movies/huge.swf", Kind::message,
          "无法预览：模块大于 256 MiB，没有载入"},
-        {"nobody listening", "http://127.0.0.1:9/a.swf", Kind::message, "无法取得模块：连不上服务器 127.0.0.1"},
+        {"nobody listening", "http://127.0.0.1:9/a.swf", Kind::message,
+         "无法取得模块：连不上服务器 127.0.0.1；网页存档也没有：the archive holds no capture of it"},
         {"a movie the player gives up on", "http://qzflash.example/movies/broken.swf", Kind::message,
          "Flash 播放器无法播放这个模块"},
         {"the hint row",
@@ -412,6 +415,50 @@ TEST_F(PreviewView, SaysWhyItCannotPlayAndThenPlaysAgain)
     }
     EXPECT_EQ(preview("http://qzflash.example/movies/zws-a02060-00c0c0.swf").kind, Kind::playing);
     EXPECT_TRUE(stage.until_shown({0, 0xc0, 0xc0}, kShapePixels * 9 / 10));
+}
+
+struct ArchivedCase {
+    const char* name;
+    std::string page_date;  // the archived page's, or empty after a live search
+    std::string row;
+    Kind kind;
+    std::string text;  // the line beside the movie, or the view's line
+};
+
+TEST_F(PreviewView, AModuleWhoseHostIsGonePlaysFromTheArchive)
+{
+    const std::string gone = "http://gone.qzflash.example/";
+    const std::string no_host = "无法取得模块：找不到服务器 gone.qzflash.example；网页存档也没有：";
+    const ArchivedCase cases[] = {
+        {"the newest capture after a live search", "", gone + "modules/archived/one.swf", Kind::playing,
+         "原地址已无法取得，播放的是网页存档 2012-01-01 的副本"},
+        {"the capture nearest the archived page", "20080301000000", gone + "modules/archived/one.swf", Kind::playing,
+         "原地址已无法取得，播放的是网页存档 2008-03-05 的副本"},
+        {"a digest that does not match", "", gone + "faults/digest.swf", Kind::message,
+         no_host + "the capture's bytes do not match its digest " + std::string(32, 'A')},
+        {"an error page kept as the capture", "", gone + "faults/errorpage.swf", Kind::message,
+         no_host + "the archive has no good capture here (status 404)"},
+        {"a capture that is a redirect", "", gone + "faults/redirect.swf", Kind::message,
+         no_host + "the capture is a redirect (status 301) to http://elsewhere.example/x.swf"},
+        {"a capture list that is HTML", "", gone + "faults/html.swf", Kind::message,
+         no_host + "the capture list is an HTML page, not JSON"},
+    };
+    for (const ArchivedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_preview_archive_date(c.page_date);
+        PageReport report = preview(c.row);
+        EXPECT_EQ(report.kind, c.kind);
+        if (c.kind == Kind::playing) {
+            EXPECT_EQ(stage.run_in_page("return document.getElementById('note').textContent;"), c.text);
+            EXPECT_EQ(stage.run_in_page("return String(document.getElementById('note').hidden);"), "false");
+        } else {
+            EXPECT_EQ(report.text, c.text);
+        }
+    }
+    set_preview_archive_date("");
+    // A live movie after an archived one has no line beside it.
+    EXPECT_EQ(preview("http://qzflash.example/movies/fws-2040c0-cc0000.swf").kind, Kind::playing);
+    EXPECT_EQ(stage.run_in_page("return String(document.getElementById('note').hidden);"), "true");
 }
 
 TEST_F(PreviewView, TheSameAddressAgainFetchesAndPlaysAgain)

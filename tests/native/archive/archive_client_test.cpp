@@ -2,8 +2,12 @@
 // how often and when, and what it makes of each answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "archive_client.h"
 #include "digest.h"
@@ -315,4 +319,99 @@ TEST(ArchiveClient, AnEndlessChainOfRedirectsEnds)
     CaptureBytes got = client.fetch("2000", "http://h/m.swf");
     EXPECT_NE(got.failure.find("loop"), std::string::npos) << got.failure;
     EXPECT_EQ(f.http.asked.size(), static_cast<std::size_t>(f.settings.most_redirects));
+}
+
+namespace {
+
+// Answers every list with one capture, from any number of threads at once.
+class ThreadedHttp final : public ArchiveHttp {
+public:
+    std::mutex mutex;
+    std::vector<std::string> asked;
+
+    HttpAnswer get(const std::string& url, std::uint64_t) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            asked.push_back(url);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return ok(R"([["timestamp","original"],["20080501120000","http://h/a.swf"]])");
+    }
+};
+
+}  // namespace
+
+TEST(ArchiveClient, ThreadsShareOneListAndOnePace)
+{
+    ThreadedHttp http;
+    std::mutex mutex;
+    std::vector<double> waits;
+    // Every thread asks at the same moment: each takes the next free slot.
+    Clock clock{[] { return 0.0; },
+                [&](double s) {
+                    std::lock_guard lock(mutex);
+                    waits.push_back(s);
+                },
+                [] { return kWallStart; }};
+    ArchiveSettings settings;
+    settings.rate = 10;
+    ArchiveClient client(http, settings, clock);
+    std::vector<std::thread> threads;
+    std::vector<std::size_t> seen(6);
+    threads.reserve(seen.size());
+    for (std::size_t& each : seen)
+        threads.emplace_back(
+            [&client, target = &each] { *target = client.captures("http://h/a.swf", false).captures.size(); });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(http.asked.size(), 1u) << "a list asked once, however many threads want it";
+    EXPECT_EQ(seen, std::vector<std::size_t>(6, 1));
+
+    waits.clear();
+    threads.clear();
+    threads.reserve(5);
+    for (int i = 0; i < 5; ++i)
+        threads.emplace_back([&, i] { client.captures("http://h/" + std::to_string(i) + ".swf", false); });
+    for (auto& t : threads)
+        t.join();
+    std::sort(waits.begin(), waits.end());
+    // The first of the five waits out the slot the list before took.
+    ASSERT_EQ(waits.size(), 5u);
+    for (std::size_t i = 0; i < waits.size(); ++i)
+        EXPECT_NEAR(waits[i], 0.1 * static_cast<double>(i + 1), 1e-9);
+}
+
+TEST(ArchiveClient, AStopEndsWaitsAndRequests)
+{
+    Fixture f;
+    ArchiveStop stop{false};
+    f.settings.stop = &stop;
+    f.http.script[list_of("http://h/busy.swf")] = {status(429, "", "5")};
+    Clock clock{[&] { return f.now; },
+                [&](double s) {
+                    f.now += s;
+                    stop = true;  // the window closes during the wait
+                },
+                [&] { return kWallStart; }};
+    ArchiveClient client(f.http, f.settings, clock);
+    EXPECT_EQ(client.captures("http://h/busy.swf", false).failure, kStopped);
+    EXPECT_EQ(f.http.asked.size(), 1u) << "no request after the stop";
+    EXPECT_EQ(client.fetch("20080101000000", "http://h/a.swf").failure, kStopped);
+    EXPECT_EQ(f.http.asked.size(), 1u);
+}
+
+TEST(ArchiveClient, ABusyArchiveSlowsAnUnlimitedClientToTheDefaultPace)
+{
+    Fixture f;
+    f.settings.rate = 0;
+    const std::string list = R"([["timestamp","original"],["20080501120000","http://h/a.swf"]])";
+    f.http.script[list_of("http://h/a.swf")] = {status(429, "", "2"), ok(list)};
+    f.http.script[list_of("http://h/b.swf")] = {ok(list)};
+    f.http.script[list_of("http://h/c.swf")] = {ok(list)};
+    auto client = f.client();
+    for (const char* address : {"http://h/a.swf", "http://h/b.swf", "http://h/c.swf"})
+        EXPECT_TRUE(client.captures(address, false).failure.empty()) << address;
+    // Retry-After's 2 s, then one request a second where none held it back before.
+    EXPECT_EQ(f.slept, (std::vector<double>{2, 1, 1}));
 }
