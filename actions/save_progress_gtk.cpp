@@ -70,6 +70,9 @@ void SaveProgressView::running(const std::string& line, double fraction)
     gtk_widget_set_visible(cancel_, TRUE);
     gtk_widget_set_sensitive(cancel_, TRUE);
     gtk_widget_set_visible(box_, TRUE);
+    running_ = true;
+    if (on_shown_)
+        on_shown_();
 }
 
 void SaveProgressView::finished(const std::string& line)
@@ -81,6 +84,15 @@ void SaveProgressView::finished(const std::string& line)
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar_), 1.0);
     gtk_widget_set_visible(cancel_, FALSE);
     gtk_widget_set_visible(box_, TRUE);
+    running_ = false;
+    if (on_shown_)
+        on_shown_();
+}
+
+void SaveProgressView::give_way()
+{
+    if (box_ && !running_)
+        gtk_widget_set_visible(box_, FALSE);
 }
 
 void SaveProgressView::stop_pulse()

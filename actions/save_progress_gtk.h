@@ -33,6 +33,12 @@ public:
     void running(const std::string& line, double fraction);
     // The run's end: its line stays, the bar full, the cancel button gone.
     void finished(const std::string& line);
+    // The place is shared with the search's note: `shown` runs whenever
+    // the view shows, and a finished run's line gives the place up when
+    // asked; a run under way keeps it.
+    void on_shown(std::function<void()> shown) { on_shown_ = std::move(shown); }
+    void give_way();
+    bool running() const { return running_; }
 
 private:
     void say(const std::string& line);
@@ -45,7 +51,9 @@ private:
     GtkWidget* bar_ = nullptr;
     GtkWidget* cancel_ = nullptr;
     guint pulse_ = 0;  // the pulse's timeout source, 0 for none
+    bool running_ = false;
     std::function<void()> on_cancel_;
+    std::function<void()> on_shown_;
 };
 
 }  // namespace qz

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,15 @@ public:
     void attach(GtkWindow* window) { window_ = window; }
     // A chooser is open or a save runs: no second one starts.
     bool busy() const { return chooser_.open() || job_.running(); }
+    // The progress shares its place with the search's note, which `shown`
+    // hides whenever the progress shows. The note may show when a finished
+    // save's line has given the place up; a save under way keeps it.
+    void on_progress_shown(std::function<void()> shown) { progress_.on_shown(std::move(shown)); }
+    bool give_way_to_note()
+    {
+        progress_.give_way();
+        return !progress_.running();
+    }
 
     // Asks where to save the module at `address` (GBK bytes, an http or
     // https address), offering its save name, and saves it there whole.

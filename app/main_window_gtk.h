@@ -44,6 +44,7 @@ public:
     // Shows the rows and notes which account a search's rows are for.
     void end_fill() override;
     WebPreview& preview() { return preview_; }
+    WindowSaves& saves() { return saves_; }
     // Valid once build() has succeeded.
     ActionControls action_controls() override { return {results_, preview_, *menu_}; }
 

@@ -71,6 +71,13 @@ void BackgroundSearch::add_note()
                                 button.height);
     gtk_widget_add_css_class(note_, "qz-search-note");
     gtk_fixed_put(GTK_FIXED(fixed), note_, note_left, top);
+    // A save's progress takes the same place: the last to speak has it.
+    window_->saves().on_progress_shown([this] {
+        if (note_) {
+            gtk_widget_set_visible(note_, FALSE);
+            gtk_widget_set_visible(spinner_, FALSE);
+        }
+    });
 }
 
 void BackgroundSearch::say(const std::string& note, bool working)
@@ -80,7 +87,10 @@ void BackgroundSearch::say(const std::string& note, bool working)
     gtk_label_set_text(GTK_LABEL(note_), note.c_str());
     // The whole line for readers and as a tooltip, where the label cuts it.
     gtk_widget_set_tooltip_text(note_, note.empty() ? nullptr : note.c_str());
-    gtk_widget_set_visible(spinner_, working);
+    // A save under way keeps the place it shares with the note.
+    const bool room = !window_ || window_->saves().give_way_to_note();
+    gtk_widget_set_visible(note_, room);
+    gtk_widget_set_visible(spinner_, working && room);
     gtk_spinner_set_spinning(GTK_SPINNER(spinner_), working);
     // Readers learn that the list's rows are on their way, and when they are in.
     gtk_accessible_update_state(GTK_ACCESSIBLE(window_->results().view()), GTK_ACCESSIBLE_STATE_BUSY, working, -1);

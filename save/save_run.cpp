@@ -20,8 +20,7 @@ namespace {
 
 // The module's archived bytes into its file, through a part file as a live
 // one; a failure keeps the live failure beside the archive's.
-void store_archived(OutputFolder& folder, Module& m, ArchivedBytes got, const FetchSettings& settings,
-                    WarcFile* warc)
+void store_archived(OutputFolder& folder, Module& m, ArchivedBytes got, const FetchSettings& settings, WarcFile* warc)
 {
     const std::string live = m.result.failure;
     auto failed = [&](const std::string& why) {

@@ -1023,7 +1023,9 @@ def save_run(scratch):
     check("a second run adds nothing to the WARC", True, files_below(every).get("qzflash.warc.gz") == warc_before)
 
     # Cancel part-way: the slow module never gets a file, no part is left.
+    # First, the search takes back the place the finished save's line had.
     search("preview")
+    check("a search after a save: the save's line gives its place to the search's note", None, line())
     cancelled = os.path.join(scratch, "cancelled")
     os.makedirs(cancelled)
     save_all(cancelled)
