@@ -747,12 +747,10 @@ def preview_run(scratch):
 def device_text_run(scratch):
     """Modules whose words are device text: each family's Chinese line and
     Latin line drawn in the view, on the screen."""
-    data, config = gio_handler_dirs(os.path.join(scratch, "gio-text"), os.path.join(scratch, "gio-text.log"))
-    process, frame, win = start_window(program_env(data, config), "the window comes up for device text")
+    process, frame, win = window_for(scratch, "text", "the window comes up for device text")
     if frame is None:
         return
-    titled = [n for n in walk(frame) if n.getRoleName() == "filler" and n.name == "效果展示"]
-    view = titled[1]
+    view = preview_view(frame)
     vx, vy, vw, vh = extents(view)
     win.click(find(frame, "text"))
     type_account("devicetext")
