@@ -641,13 +641,13 @@ std::optional<std::string> inflated_movie(std::string_view movie, std::uint64_t 
         return movie.size() <= limit ? std::optional<std::string>(movie) : std::nullopt;
     std::unique_ptr<Inflater> inflater;
     std::string_view body = movie.substr(8);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(movie.data());
     if (signature == "CWS") {
         inflater = std::make_unique<ZlibInflater>();
     } else {
 #ifdef QZ_HAVE_LZMA
         if (movie.size() < 17)
             return std::nullopt;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(movie.data());
         const std::uint32_t declared = le32(bytes + 4);
         inflater = std::make_unique<LzmaInflater>(movie.substr(12, 5), declared < 8 ? 0 : declared - 8);
         body = movie.substr(17, le32(bytes + 8));
