@@ -714,7 +714,7 @@ def preview_run(scratch):
     check("text file: its line", PREVIEW_LINES["text"], shown_after(double_click(4), PREVIEW_LINES["text"]))
     check("a movie after the lines plays", "正在播放", shown_after(double_click(0), "正在播放"))
 
-    # A slow module (five seconds): the window searches meanwhile, and the
+    # A slow module (ten seconds): the window searches meanwhile, and the
     # movie plays after. The account is typed first, so that the search is a
     # click away while the module is on its way.
     win.click(find(frame, "text"))
@@ -770,11 +770,17 @@ def device_text_run(scratch):
         time.sleep(0.5)
         win.click(win.go_to_row(row + 1), repeat=2)
         check("%s plays" % what, True, wait_for(lambda: view.description == "正在播放", timeout=20))
-        time.sleep(0.8)
-        screenshot(name)
         yellow = (0xff, 0xff, 0x00)
-        chinese = near(colour_counts(os.path.join(ARTIFACTS, name), chinese_line), yellow, 60)
-        latin = near(colour_counts(os.path.join(ARTIFACTS, name), latin_line), yellow, 60)
+
+        def words():
+            """The words' pixels on each line; the first frame may take a moment to reach the screen."""
+            time.sleep(0.5)
+            screenshot(name)
+            path = os.path.join(ARTIFACTS, name)
+            return near(colour_counts(path, chinese_line), yellow, 60), near(colour_counts(path, latin_line), yellow, 60)
+        counted = []
+        wait_for(lambda: counted.append(words()) or min(counted[-1]) > 150, timeout=10, step=0)
+        chinese, latin = counted[-1]
         print("%s: %d pixels of the words' colour on the Chinese line, %d on the Latin one" % (what, chinese, latin))
         check("%s: its Chinese words drawn (over 150 pixels)" % what, True, chinese > 150)
         check("%s: its Latin words drawn (over 150 pixels)" % what, True, latin > 150)
@@ -939,8 +945,16 @@ def save_run(scratch):
         if shot:
             time.sleep(0.5)
             screenshot(shot)
-        said = label_text(box)
-        ok = find(box, "push button")
+        # The box may still be laid out while it is read: AT-SPI then loses
+        # an object under the reader, which reads it again.
+        said, ok = "", None
+        for _ in range(10):
+            try:
+                said, ok = label_text(box), find(box, "push button")
+                break
+            except GLib.GError:
+                time.sleep(0.3)
+                box = frame_named("保存失败") or box
         if ok is not None:
             act(ok)
         wait_for(lambda: frame_named("保存失败") is None, timeout=5)

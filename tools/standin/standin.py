@@ -70,7 +70,7 @@ are ignored but for those named here):
                                         colour FG (RRGGBB) over its top-left
                                         quarter
     sized/N/SIG-BG-FG.swf   200 right   the same, padded to about N bytes
-    slow/SIG-BG-FG.swf      200 right   the same, its bytes spread over 5 s
+    slow/SIG-BG-FG.swf      200 right   the same, its bytes spread over 10 s
     text/FONT[/bold][/html]/SIG-BG-FG.swf
                             200 right   Chinese and Latin words in FG on BG,
                                         in a text field of the device font FONT
@@ -301,7 +301,7 @@ def answer_movie(conn, path):
         conn.sendall(head(200, len(body), kind=b"application/x-shockwave-flash"))
         step = len(body) // 5 + 1
         for at in range(0, len(body), step):
-            time.sleep(1)
+            time.sleep(2)
             conn.sendall(body[at:at + step])
     elif movie:
         plain(swfgen.movie(**movie))

@@ -474,7 +474,7 @@ TEST_F(PreviewView, TheSameAddressAgainFetchesAndPlaysAgain)
 
 TEST_F(PreviewView, ANewAddressEndsTheFetchUnderWay)
 {
-    // The slow module takes five seconds; the next address does not wait.
+    // The slow module takes ten seconds; the next address does not wait.
     stage.preview().set_address("http://qzflash.example/movies/slow/fws-c06020-2020a0.swf");
     ASSERT_TRUE(stage.until({Kind::loading}));
     stage.spin(0.3);

@@ -86,7 +86,7 @@ TEST(PreviewFetch, AGbkPathGoesOutAsPercentOfItsBytes)
 
 TEST(PreviewFetch, ACancelledFetchEndsSoonAndKeepsNothing)
 {
-    // The slow movie takes five seconds to come.
+    // The slow movie takes ten seconds to come.
     std::atomic<bool> cancelled{false};
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
