@@ -61,7 +61,11 @@ HttpAnswer WinInetArchiveHttp::get(const std::string& url, std::uint64_t limit)
         answer.failure = "WinINet could not be started";
         return answer;
     }
-    InternetHandle request(InternetOpenUrlA(session_.get(), url.c_str(), nullptr, 0,
+    // Wine's WinINet keeps an idle connection for a minute on a thread of its
+    // own, and a process that exits meanwhile now and then dies of SIGSEGV;
+    // at a request a second, a kept connection saves little.
+    static const char kClose[] = "Connection: close\r\n";
+    InternetHandle request(InternetOpenUrlA(session_.get(), url.c_str(), kClose, sizeof kClose - 1,
                                             INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
                                                 INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_COOKIES |
                                                 INTERNET_FLAG_NO_UI,

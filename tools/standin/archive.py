@@ -134,6 +134,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def end_headers(self):
+        # As real servers do, a client that asks to close is told so.
+        if "close" in self.headers.get("Connection", "").lower():
+            self.send_header("Connection", "close")
+        super().end_headers()
+
     def send(self, status, body=b"", headers=(), kind="text/html"):
         self.send_response(status)
         self.send_header("Content-Type", kind)
