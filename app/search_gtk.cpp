@@ -136,6 +136,8 @@ void BackgroundSearch::start()
         archive::CurlArchiveHttp http(&mine->stop);
         archive::ArchiveSettings settings;
         settings.stop = &mine->stop;
+        // One pace for every search and preview of the window's life.
+        settings.pace = &archive::shared_pace();
         archive::ArchiveClient client(http, settings, archive::stoppable_clock(mine->stop));
         auto done = std::make_unique<Delivery>();
         done->done = true;

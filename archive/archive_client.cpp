@@ -64,8 +64,32 @@ Clock stoppable_clock(const ArchiveStop& stop)
 
 std::string user_agent() { return "qzflash/" QZ_VERSION " (+http://www.qzflash.example/)"; }
 
+double Pace::take(double now)
+{
+    std::lock_guard<Mutex> lock(mutex_);
+    const double start = next_slot_ ? std::max(now, *next_slot_) : now;
+    if (rate_ > 0)
+        next_slot_ = start + 1 / rate_;
+    return start - now;
+}
+
+void Pace::hold(double until)
+{
+    std::lock_guard<Mutex> lock(mutex_);
+    next_slot_ = std::max(next_slot_.value_or(until), until);
+    if (rate_ == 0 || rate_ > ArchiveSettings{}.rate)
+        rate_ = ArchiveSettings{}.rate;
+}
+
+Pace& shared_pace()
+{
+    static Pace pace(ArchiveSettings{}.rate);
+    return pace;
+}
+
 ArchiveClient::ArchiveClient(ArchiveHttp& http, ArchiveSettings settings, Clock clock)
-    : http_(http), settings_(std::move(settings)), clock_(std::move(clock)), rate_(settings_.rate)
+    : http_(http), settings_(std::move(settings)), clock_(std::move(clock)), own_pace_(settings_.rate),
+      pace_(settings_.pace ? *settings_.pace : own_pace_)
 {
     while (!settings_.archive.empty() && settings_.archive.back() == '/')
         settings_.archive.pop_back();
@@ -74,16 +98,8 @@ ArchiveClient::ArchiveClient(ArchiveHttp& http, ArchiveSettings settings, Clock 
 HttpAnswer ArchiveClient::paced_get(const std::string& url, std::uint64_t limit)
 {
     for (int busy = 0;; ++busy) {
-        double wait = 0;
-        {
-            // Each request takes the next free slot, whichever thread sends it.
-            std::lock_guard<Mutex> lock(mutex_);
-            const double now = clock_.now();
-            const double start = next_slot_ ? std::max(now, *next_slot_) : now;
-            if (rate_ > 0)
-                next_slot_ = start + 1 / rate_;
-            wait = start - now;
-        }
+        // Each request takes the next free slot, whichever thread or client sends it.
+        const double wait = pace_.take(clock_.now());
         if (wait > 0)
             clock_.sleep(wait);
         HttpAnswer answer;
@@ -106,14 +122,8 @@ HttpAnswer ArchiveClient::paced_get(const std::string& url, std::uint64_t limit)
             answer.failure = said + " " + std::to_string(busy + 1) + " times; try again later";
             return answer;
         }
-        {
-            // The archive is busy for every thread: all wait, then go slower.
-            std::lock_guard<Mutex> lock(mutex_);
-            const double until = clock_.now() + seconds;
-            next_slot_ = std::max(next_slot_.value_or(until), until);
-            if (rate_ == 0 || rate_ > ArchiveSettings{}.rate)
-                rate_ = ArchiveSettings{}.rate;
-        }
+        // The archive is busy for every thread: all wait, then go slower.
+        pace_.hold(clock_.now() + seconds);
     }
 }
 

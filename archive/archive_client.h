@@ -53,6 +53,31 @@ Clock system_clock();
 // The system's clock whose waits end early once `stop` is set.
 Clock stoppable_clock(const ArchiveStop& stop);
 
+// When requests to an archive may go: one slot after another at a rate,
+// held back for every client sharing it when the archive says it is busy.
+class Pace {
+public:
+    explicit Pace(double rate) : rate_(rate) {}
+    Pace(const Pace&) = delete;
+    Pace& operator=(const Pace&) = delete;
+    // Takes the next free slot at `now`; the seconds to wait for it.
+    double take(double now);
+    // Nothing goes before `until`, and from then on no faster than the
+    // default pace.
+    void hold(double until);
+
+private:
+    Mutex mutex_;  // guards what follows
+    std::optional<double> next_slot_;
+    double rate_;  // requests a second; 0: no limit
+};
+
+// The program's one pace for the default archive, at the default rate, for
+// clients made one after another (a window's searches and previews), so
+// that together they ask no faster than one would. Their clocks must be the
+// system's.
+Pace& shared_pace();
+
 struct ArchiveSettings {
     std::string archive = kDefaultArchive;  // no trailing "/"
     double rate = 1;                        // requests a second; 0: no limit
@@ -63,6 +88,7 @@ struct ArchiveSettings {
     std::uint64_t max_size = std::uint64_t(256) << 20;
     std::size_t max_list_bytes = kMostListBytes;
     const ArchiveStop* stop = nullptr;  // not owned; may be set from another thread
+    Pace* pace = nullptr;               // not owned; shared with other clients; null: the client's own at `rate`
 };
 
 // Retry-After in seconds from `now` (seconds since 1970): a number of
@@ -119,10 +145,10 @@ private:
     ArchiveHttp& http_;  // not owned
     ArchiveSettings settings_;
     Clock clock_;
+    Pace own_pace_;
+    Pace& pace_;
     Mutex mutex_;  // guards what follows
     Condition listed_;
-    std::optional<double> next_slot_;  // when the next request may go
-    double rate_;                      // settings_.rate, or the default pace once the archive said it is busy
     std::map<std::pair<std::string, bool>, Listing> lists_;
 };
 

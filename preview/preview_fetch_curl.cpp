@@ -137,6 +137,8 @@ ArchivedPreview fetch_archived_for_preview(const std::string& address, const std
     archive::ArchiveSettings settings;
     settings.stop = &cancelled;
     settings.max_size = kLargestModule;
+    // One pace with the window's searches and the previews before.
+    settings.pace = &archive::shared_pace();
     archive::ArchiveClient client(http, settings, archive::stoppable_clock(cancelled));
     archive::ArchivedModules modules(client);
     save::Module module;

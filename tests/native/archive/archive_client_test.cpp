@@ -157,6 +157,30 @@ TEST(ArchiveClient, RequestsKeepTheirPace)
     }
 }
 
+// A window makes a client for each search and preview; between them they
+// keep one pace, and a busy archive slows the next client too.
+TEST(ArchiveClient, ClientsSharingAPaceKeepItBetweenThem)
+{
+    Fixture f;
+    Pace pace(1);
+    f.settings.pace = &pace;
+    f.settings.rate = 0;  // a shared pace overrides the client's own
+    const std::string list = R"([["timestamp","original"],["20080501120000","http://h/a.swf"]])";
+    f.http.script[list_of("http://h/a.swf")] = {ok(list)};
+    f.http.script[list_of("http://h/b.swf")] = {status(429, "", "5"), ok(list)};
+    f.http.script[list_of("http://h/c.swf")] = {ok(list)};
+    f.http.script[list_of("http://h/d.swf")] = {ok(list)};
+    for (const char* address : {"http://h/a.swf", "http://h/b.swf", "http://h/c.swf", "http://h/d.swf"}) {
+        auto client = f.client();
+        EXPECT_TRUE(client.captures(address, false).failure.empty()) << address;
+    }
+    // a; b a second on; b's Retry-After of 5 s; c and d a second apart.
+    std::vector<double> at;
+    for (auto& asked : f.http.asked)
+        at.push_back(asked.second - 100);
+    EXPECT_EQ(at, (std::vector<double>{0, 1, 6, 7, 8}));
+}
+
 TEST(ArchiveClient, BusyAnswersAreWaitedOut)
 {
     struct Case {
