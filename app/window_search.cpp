@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "archived_page.h"
+#include "failure_words.h"
 #include "query.h"
 
 namespace qz {
@@ -44,6 +45,9 @@ std::string archived_note(const std::string& timestamp)
     return "以下地址来自网页存档 " + archive::iso_of(timestamp).substr(0, 10) + " 的副本";
 }
 
-std::string archive_failure_note(const std::string& failure) { return "网页存档也没有可用的副本：" + failure; }
+std::string archive_failure_note(const std::string& failure)
+{
+    return "网页存档也没有可用的副本：" + archive::chinese_failure(failure);
+}
 
 }  // namespace qz

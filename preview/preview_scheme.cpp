@@ -2,6 +2,7 @@
 #include "preview_scheme.h"
 
 #include "default_faces.h"
+#include "failure_words.h"
 
 namespace qz {
 namespace {
@@ -196,7 +197,8 @@ std::string archived_copy_line(const std::string& timestamp)
 
 std::string archive_failed_line(const std::string& live_problem, const std::string& archive_failure)
 {
-    return live_problem + "；网页存档也没有：" + printable(archive_failure);
+    // The archive's words, what came from its server kept to printable ASCII.
+    return live_problem + "；网页存档也没有：" + archive::chinese_failure(printable(archive_failure));
 }
 
 }  // namespace qz

@@ -610,7 +610,7 @@ def ordinary_run(scratch):
 
 PREVIEW_LINES = {
     "not web": "无法预览：这一行不是 http 或 https 地址",
-    "404": "无法取得模块：服务器回答 HTTP 404 Not Found；网页存档也没有：the archive holds no capture of it",
+    "404": "无法取得模块：服务器回答 HTTP 404 Not Found；网页存档也没有：网页存档没有它的副本",
     "text": "这不是 Flash 动画：文件不以 FWS、CWS 或 ZWS 开头",
 }
 
@@ -1165,7 +1165,7 @@ ARCHIVE_NOTES = {
     "searching": "正在搜索…",
     "asking": "实时页面没有模块，正在查询网页存档…",
     "archived": "以下地址来自网页存档 2008-03-01 的副本",
-    "none": "网页存档也没有可用的副本：the archive holds no capture of the account's page",
+    "none": "网页存档也没有可用的副本：网页存档没有这个账号页面的副本",
     "preview": "正在播放：原地址已无法取得，播放的是网页存档 2008-03-05 的副本",
 }
 

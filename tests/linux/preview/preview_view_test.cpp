@@ -384,14 +384,14 @@ TEST_F(PreviewView, SaysWhyItCannotPlayAndThenPlaysAgain)
 {
     const MessageCase cases[] = {
         {"404", "http://qzflash.example/movies/404.swf", Kind::message,
-         "无法取得模块：服务器回答 HTTP 404 Not Found；网页存档也没有：the archive holds no capture of it"},
+         "无法取得模块：服务器回答 HTTP 404 Not Found；网页存档也没有：网页存档没有它的副本"},
         {"a text file named .swf", "http://qzflash.example/movies/text.swf", Kind::message,
          "这不是 Flash 动画：文件不以 FWS、CWS 或 ZWS 开头"},
         {"no bytes", "http://qzflash.example/movies/empty.swf", Kind::message, "这不是 Flash 动画：文件是空的"},
         {"over 256 MiB", "http://qzflash.example/movies/huge.swf", Kind::message,
          "无法预览：模块大于 256 MiB，没有载入"},
         {"nobody listening", "http://127.0.0.1:9/a.swf", Kind::message,
-         "无法取得模块：连不上服务器 127.0.0.1；网页存档也没有：the archive holds no capture of it"},
+         "无法取得模块：连不上服务器 127.0.0.1；网页存档也没有：网页存档没有它的副本"},
         {"a movie the player gives up on", "http://qzflash.example/movies/broken.swf", Kind::message,
          "Flash 播放器无法播放这个模块"},
         {"the hint row",
@@ -435,13 +435,13 @@ TEST_F(PreviewView, AModuleWhoseHostIsGonePlaysFromTheArchive)
         {"the capture nearest the archived page", "20080301000000", gone + "modules/archived/one.swf", Kind::playing,
          "原地址已无法取得，播放的是网页存档 2008-03-05 的副本"},
         {"a digest that does not match", "", gone + "faults/digest.swf", Kind::message,
-         no_host + "the capture's bytes do not match its digest " + std::string(32, 'A')},
+         no_host + "副本的内容与其摘要 " + std::string(32, 'A') + " 不符"},
         {"an error page kept as the capture", "", gone + "faults/errorpage.swf", Kind::message,
-         no_host + "the archive has no good capture here (status 404)"},
+         no_host + "网页存档这里没有完好的副本（状态 404）"},
         {"a capture that is a redirect", "", gone + "faults/redirect.swf", Kind::message,
-         no_host + "the capture is a redirect (status 301) to http://elsewhere.example/x.swf"},
+         no_host + "副本是一个重定向（状态 301），指向 http://elsewhere.example/x.swf"},
         {"a capture list that is HTML", "", gone + "faults/html.swf", Kind::message,
-         no_host + "the capture list is an HTML page, not JSON"},
+         no_host + "副本列表是 HTML 网页，不是 JSON"},
     };
     for (const ArchivedCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -105,5 +105,5 @@ TEST(WindowSearch, NotesNameTheDayAndTheReason)
 {
     EXPECT_EQ(archived_note("20080301123456"), "以下地址来自网页存档 2008-03-01 的副本");
     EXPECT_EQ(archive_failure_note("the archive stalled: no byte came for 30 s"),
-              "网页存档也没有可用的副本：the archive stalled: no byte came for 30 s");
+              "网页存档也没有可用的副本：网页存档没有响应：30 秒没有收到数据");
 }

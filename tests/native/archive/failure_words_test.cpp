@@ -1,0 +1,57 @@
+// The window's Chinese for each failure the archive client words, and lines
+// of no known form left as they are.
+#include <gtest/gtest.h>
+
+#include "failure_words.h"
+
+using qz::archive::chinese_failure;
+
+TEST(FailureWords, EachFormOfTheClientInChinese)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"stopped", "已停止"},
+        {"the archive answered 429 and asks for a wait of 3600 s, longer than 120 s",
+         "网页存档回答 429，要求等待 3600 秒，超过了 120 秒"},
+        {"the archive answered 503 4 times; try again later", "网页存档 4 次回答 503，请稍后再试"},
+        {"the archive answered the capture list with status 500", "网页存档对副本列表回答了状态 500"},
+        {"the capture list is longer than 8 MiB", "副本列表超过 8 MiB"},
+        {"the capture list is empty (no JSON at all)", "副本列表是空的（没有任何 JSON）"},
+        {"the capture list is an HTML page, not JSON", "副本列表是 HTML 网页，不是 JSON"},
+        {"the capture list is not a JSON array", "副本列表不是 JSON 数组"},
+        {"the capture list's first row does not name its fields", "副本列表的第一行没有列出字段名"},
+        {"the capture list names no timestamp or no original address", "副本列表缺少时间或原地址字段"},
+        {"row 3 of the capture list is not a row of 6 strings", "副本列表第 3 行不是 6 个字符串"},
+        {"row 12 of the capture list has no 14-digit timestamp", "副本列表第 12 行没有 14 位时间"},
+        // An address may hold the form's own words; it is kept whole.
+        {"the capture is a redirect (status 302) to http://h/a) to b.swf",
+         "副本是一个重定向（状态 302），指向 http://h/a) to b.swf"},
+        {"the archive's redirects run in a loop (11 followed)", "网页存档的重定向兜圈子（已跟随 11 次）"},
+        {"the archive has no good capture here (status 404)", "网页存档这里没有完好的副本（状态 404）"},
+        {"the capture is larger than 256 MiB", "副本大于 256 MiB"},
+        {"the capture's bytes do not match its digest ABCDEFGH234567", "副本的内容与其摘要 ABCDEFGH234567 不符"},
+        {"libcurl could not be started", "libcurl 无法启动"},
+        {"the archive stalled: no byte came for 30 s", "网页存档没有响应：30 秒没有收到数据"},
+        // libcurl's own words stay as it gives them.
+        {"the archive's certificate is not trusted (SSL certificate problem: unable to get local issuer certificate)",
+         "网页存档的证书不可信（SSL certificate problem: unable to get local issuer certificate）"},
+        {"the archive could not be reached: Could not resolve host: web.archive.org",
+         "连不上网页存档：Could not resolve host: web.archive.org"},
+        {"the archive holds no capture of it", "网页存档没有它的副本"},
+        {"the archive holds no capture of the account's page", "网页存档没有这个账号页面的副本"},
+        {"no capture tried lists any module", "试过的副本都没有列出模块"},
+        // The last capture's own failure, in Chinese too.
+        {"3 of 7 captures of the page tried: the capture's bytes do not match its digest XYZ",
+         "试了页面 7 个副本中的 3 个：副本的内容与其摘要 XYZ 不符"},
+        {"2 of 2 captures of the page tried: something new", "试了页面 2 个副本中的 2 个：something new"},
+    };
+    for (const auto& [english, chinese] : cases)
+        EXPECT_EQ(chinese_failure(english), chinese) << english;
+}
+
+TEST(FailureWords, LinesOfNoKnownFormStayAsTheyAre)
+{
+    for (const char* line : {"", "stopped now", "the archive answered", "the archive answered  times; try again later",
+                             "the capture list is longer than  MiB", "row x", "of 2 captures of the page tried: x",
+                             "the archive stalled: no byte came for 30 s and more", "无法取得模块"})
+        EXPECT_EQ(chinese_failure(line), line) << line;
+}
