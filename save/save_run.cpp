@@ -18,9 +18,11 @@
 namespace qz::save {
 namespace {
 
-// The module's archived bytes into its file, through a part file as a live
-// one; a failure keeps the live failure beside the archive's.
-void store_archived(OutputFolder& folder, Module& m, ArchivedBytes got, const FetchSettings& settings, WarcFile* warc)
+// The module's archived bytes, whose SHA-256 is `sha` in hex, into its file,
+// through a part file as a live one; a failure keeps the live failure beside
+// the archive's.
+void store_archived(OutputFolder& folder, Module& m, ArchivedBytes got, const std::string& sha,
+                    const FetchSettings& settings, WarcFile* warc)
 {
     const std::string live = m.result.failure;
     auto failed = [&](const std::string& why) {
@@ -44,7 +46,6 @@ void store_archived(OutputFolder& folder, Module& m, ArchivedBytes got, const Fe
         return failed(error);
     if (!part->write(got.body.data(), got.body.size()))
         return failed("cannot write the file (is the disk full?)");
-    const std::string sha = hex_of(sha256(got.body));
     auto commit = folder.commit(std::move(*part), m.name, got.body.size(), sha, final_name, error);
     if (commit == OutputFolder::Commit::failed)
         return failed(error);
@@ -84,6 +85,7 @@ private:
 void save_from_archive(const std::vector<Module*>& modules, OutputFolder& folder, ModuleArchive& archive,
                        const FetchSettings& settings, SaveListener& listener, const StopToken& stop, WarcFile* warc)
 {
+    archive.expect({modules.begin(), modules.end()});
     Mutex mutex;  // guards next, the folder, the WARC and the listener
     std::size_t next = 0;
     auto work = [&] {
@@ -96,8 +98,10 @@ void save_from_archive(const std::vector<Module*>& modules, OutputFolder& folder
             }
             lock.unlock();
             ArchivedBytes got = archive.fetch(m);
+            // Hashed by each worker: the lock is for what must go in order.
+            const std::string sha = got.failure.empty() ? hex_of(sha256(got.body)) : std::string();
             lock.lock();
-            store_archived(folder, m, std::move(got), settings, warc);
+            store_archived(folder, m, std::move(got), sha, settings, warc);
             if (m.result.done)
                 listener.bytes(m.result.length);
             listener.module_done(m);

@@ -46,6 +46,8 @@ public:
     virtual ArchivedBytes fetch(const Module& module) = 0;
     // How many fetch() calls may run at once, each on a thread of its own.
     virtual int concurrency() const { return 1; }
+    // The modules about to be fetched, told once before the first fetch().
+    virtual void expect(const std::vector<const Module*>& /*modules*/) {}
 };
 
 // Which modules the archive gives.

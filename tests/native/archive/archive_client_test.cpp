@@ -1,5 +1,6 @@
 // The archive client over a scripted HTTP client and clock: what it asks,
-// how often and when, and what it makes of each answer.
+// how often and when, and what it makes of each answer; and the save
+// engine's modules over it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,9 +8,11 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "archive_client.h"
+#include "archived_module.h"
 #include "digest.h"
 
 using namespace qz::archive;
@@ -438,4 +441,94 @@ TEST(ArchiveClient, ABusyArchiveSlowsAnUnlimitedClientToTheDefaultPace)
         EXPECT_TRUE(client.captures(address, false).failure.empty()) << address;
     // Retry-After's 2 s, then one request a second where none held it back before.
     EXPECT_EQ(f.slept, (std::vector<double>{2, 1, 1}));
+}
+
+// Modules sharing a folder are listed together, once; a module gets a list of
+// its own only where the folder's list lacks it, was refused, or may be cut.
+TEST(ArchivedModules, ModulesOfOneFolderShareItsList)
+{
+    const std::string folder_list = capture_list_address(kArchive, "http://h/m/", true);
+    auto rows = [](const std::vector<std::string>& originals, std::size_t padding = 0) {
+        std::string json = R"([["timestamp","original","statuscode"])";
+        for (const std::string& original : originals)
+            json += R"(,["20080501120000",")" + original + R"(","200"])";
+        for (std::size_t i = 0; i < padding; ++i)
+            json += R"(,["20080501120000","http://h/m/other)" + std::to_string(i) + R"(.swf","200"])";
+        return json + "]";
+    };
+    const std::vector<std::string> four = {"http://h/m/a.swf", "http://h/m/b.swf", "http://h/m/c.swf",
+                                           "http://h/m/d.swf"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> modules;
+        std::optional<HttpAnswer> folder;  // the folder list's answer, if asked
+        std::vector<std::string> own_lists;
+    };
+    const Case cases[] = {
+        {"one list for the folder, one for the module it lacks",
+         four,
+         ok(rows({"http://h/m/a.swf", "http://h/m/b.swf", "http://h/m/c.swf", "http://h/m/a.swf?x"})),
+         {"http://h/m/d.swf"}},
+        {"the folder's list refused: a list each", four, ok("<html>busy</html>"), four},
+        {"the folder's list at its row limit: a list each", four, ok(rows(four, kMostCaptures - 4)), four},
+        {"two in a folder: a list each",
+         {"http://h/m/a.swf", "http://h/m/b.swf"},
+         std::nullopt,
+         {"http://h/m/a.swf", "http://h/m/b.swf"}},
+        {"at the host's root: a list each",
+         {"http://h/a.swf", "http://h/b.swf", "http://h/c.swf"},
+         std::nullopt,
+         {"http://h/a.swf", "http://h/b.swf", "http://h/c.swf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.settings.rate = 0;
+        if (c.folder)
+            f.http.script[folder_list] = {*c.folder};
+        for (const std::string& address : c.modules) {
+            f.http.script[list_of(address)] = {ok(rows({address}))};
+            f.http.script[bytes_of("20080501120000", address)] = {ok("bytes of " + address)};
+        }
+        auto client = f.client();
+        ArchivedModules archive(client);
+        std::vector<qz::save::Module> modules(c.modules.size());
+        std::vector<const qz::save::Module*> expected;
+        for (std::size_t i = 0; i < modules.size(); ++i) {
+            modules[i].address = c.modules[i];
+            expected.push_back(&modules[i]);
+        }
+        archive.expect(expected);
+        for (const auto& module : modules) {
+            auto got = archive.fetch(module);
+            EXPECT_EQ(got.failure, "") << module.address;
+            EXPECT_EQ(got.body, "bytes of " + module.address);
+        }
+        std::vector<std::string> lists;
+        for (const auto& [url, at] : f.http.asked)
+            if (url.find("/cdx/") != std::string::npos)
+                lists.push_back(url);
+        std::vector<std::string> want;
+        if (c.folder)
+            want.push_back(folder_list);
+        for (const std::string& address : c.own_lists)
+            want.push_back(list_of(address));
+        EXPECT_EQ(lists, want);
+    }
+}
+
+TEST(ArchivedModules, FolderOfAnAddress)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://h/a/b.swf", "http://h/a/"},
+        {"http://h/a/b/c.swf?x=/y/z", "http://h/a/b/"},
+        {"http://h/a/b.swf#p/q", "http://h/a/"},
+        {"http://h/b.swf", ""},
+        {"http://h/b.swf?x=/y/z", ""},
+        {"http://h", ""},
+        {"http://h?x=/y", ""},
+        {"not an address", ""},
+    };
+    for (const auto& [address, folder] : cases)
+        EXPECT_EQ(folder_of(address), folder) << address;
 }
