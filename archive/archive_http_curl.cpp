@@ -1,8 +1,10 @@
 // One GET of the archive over libcurl, redirects left to the client.
 #include "archive_http_curl.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <string_view>
 
 namespace qz::archive {
@@ -48,6 +50,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         answer.retry_after = value_of(line);
     else if (named(line, "memento-datetime"))
         answer.memento_datetime = value_of(line);
+    else if (named(line, "content-length")) {
+        // Room for the body at once rather than by doubling; what a server
+        // merely claims gets no more than 16 MiB ahead of its bytes.
+        const std::string value = value_of(line);
+        const std::uint64_t length = std::strtoull(value.c_str(), nullptr, 10);
+        const std::uint64_t limit = static_cast<Receiving*>(user)->limit;
+        answer.body.reserve(static_cast<std::size_t>(std::min({length, limit, std::uint64_t(16) << 20})));
+    }
     return size * count;
 }
 
