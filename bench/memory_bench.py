@@ -11,6 +11,7 @@ import importlib.machinery
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -60,8 +61,22 @@ def name_of(pid):
         return "?"
 
 
+def without_applications():
+    """XDG_DATA_DIRS of the system's shared data but its applications: on
+    closing, the program opens its home page, and a browser installed here
+    (Chromium, say) would be GIO's handler for it; the sandbox's stand-in
+    xdg-open takes it instead."""
+    shared = os.path.join(tempfile.mkdtemp(prefix="qz-memory-"), "share")
+    os.makedirs(shared)
+    for name in os.listdir("/usr/share"):
+        if name != "applications":
+            os.symlink(os.path.join("/usr/share", name), os.path.join(shared, name))
+    return shared
+
+
 def one_round(program):
-    env = dict(os.environ, WEBKIT_DISABLE_COMPOSITING_MODE="1", GSK_RENDERER="cairo")
+    env = dict(os.environ, WEBKIT_DISABLE_COMPOSITING_MODE="1", GSK_RENDERER="cairo",
+               XDG_DATA_DIRS=without_applications())
     works = os.path.join(HERE, "..", "tests", "linux", "webkit_sandbox_works")
     if subprocess.call([works]) != 0:
         env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
