@@ -61,7 +61,10 @@ faults = [
 ]
 for args, has in faults:
     rc, out, err = run(*args)
-    check("fault: " + " ".join(args[1:]), (1, True, ""), (rc, one_line(err, has), out))
+    got = (rc, one_line(err, has), out)
+    check("fault: " + " ".join(args[1:]), (1, True, ""), got)
+    if got != (1, True, ""):
+        print("  its stderr: %r" % err)
 
 for args in (["search", "--archive=sometimes", "1"], ["search", "--at", "2008", "1"],
              ["save", "--archive-rate", "fast", "1"], ["save", "--archive-timeout", "0", "1"], ["captures"]):
