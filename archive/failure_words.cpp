@@ -98,19 +98,35 @@ std::string fill(std::string_view chinese, const std::vector<std::string>& holes
     return out;
 }
 
+struct Matched {
+    const Form* form = nullptr;
+    std::vector<std::string> holes;
+};
+
+// The first form `line` is of; `nested` when it is itself the failure a form
+// ends with, which is never of such a form.
+std::optional<Matched> matched(const std::string& line, bool nested)
+{
+    for (const Form& form : kForms) {
+        if (nested && form.english.ends_with("{r}"))
+            continue;
+        if (std::optional<std::vector<std::string>> holes = match(form.english, line))
+            return Matched{&form, std::move(*holes)};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string chinese_failure(const std::string& failure)
 {
-    for (const Form& form : kForms) {
-        std::optional<std::vector<std::string>> holes = match(form.english, failure);
-        if (!holes)
-            continue;
-        if (form.english.ends_with("{r}"))
-            holes->back() = chinese_failure(holes->back());
-        return fill(form.chinese, *holes);
-    }
-    return failure;
+    std::optional<Matched> outer = matched(failure, false);
+    if (!outer)
+        return failure;
+    if (outer->form->english.ends_with("{r}"))
+        if (std::optional<Matched> inner = matched(outer->holes.back(), true))
+            outer->holes.back() = fill(inner->form->chinese, inner->holes);
+    return fill(outer->form->chinese, outer->holes);
 }
 
 }  // namespace qz::archive
