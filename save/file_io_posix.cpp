@@ -1,5 +1,6 @@
 // File operations on POSIX systems.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +63,13 @@ std::FILE* open_for_update(const std::string& path, std::string& error)
     }
     if (fd < 0) {
         error = std::strerror(errno);
+        return nullptr;
+    }
+    // Two runs adding to one file at once would interleave their records. A
+    // file system without locks does not stop a run.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        error = "another run is adding to it";
         return nullptr;
     }
     // O_NONBLOCK kept a FIFO from holding the open; a regular file does not need it.

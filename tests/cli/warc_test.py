@@ -14,6 +14,7 @@ warc-archive-records.txt.
 """
 
 import base64
+import fcntl
 import gzip
 import hashlib
 import json
@@ -218,6 +219,16 @@ with tempfile.TemporaryDirectory() as tmp:
                                         os.path.exists(os.path.join(tmp, "notes", "qzflash.example"))))
     rc, _, err = save("--warc")
     check("--warc without a file is a usage error", 2, rc)
+
+    # ---- a WARC another run is adding to is left to it, and nothing is fetched
+    with open(mended, "rb") as held:
+        fcntl.flock(held, fcntl.LOCK_EX)
+        before = open(mended, "rb").read()
+        rc, _, err = save("--out", os.path.join(tmp, "held"), "--warc", mended, *FAST, "chunked")
+    check("a WARC another run is adding to: status 1, one line saying so, the file untouched, nothing saved",
+          (1, 1, True, True, False), (rc, len(err.splitlines()), "another run is adding to it" in err,
+                                      open(mended, "rb").read() == before,
+                                      os.path.exists(os.path.join(tmp, "held", "qzflash.example"))))
 
     # ---- the archive: the page and the modules as captures, with metadata
     arch = os.path.join(tmp, "archive.warc.gz")
