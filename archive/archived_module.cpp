@@ -43,13 +43,15 @@ CaptureList ArchivedModules::captures_of(const std::string& address)
     auto expected = folders_.find(folder);
     if (expected != folders_.end() && expected->second >= kShareAList) {
         const CaptureList& listed = client_.captures(folder, true);
-        // A list at its row limit may lack the module's captures.
+        // A list at its row limit may lack the module's captures; and the
+        // module's own list may find good ones written another way
+        // (https, a port) where these are all errors.
         if (listed.failure.empty() && listed.captures.size() < kMostCaptures) {
             CaptureList mine;
             for (const Capture& capture : listed.captures)
                 if (capture.original == address)
                     mine.captures.push_back(capture);
-            if (!mine.captures.empty())
+            if (!preferred_order(mine.captures, std::nullopt).empty())
                 return mine;
         }
     }

@@ -469,6 +469,12 @@ TEST(ArchivedModules, ModulesOfOneFolderShareItsList)
          four,
          ok(rows({"http://h/m/a.swf", "http://h/m/b.swf", "http://h/m/c.swf", "http://h/m/a.swf?x"})),
          {"http://h/m/d.swf"}},
+        {"a module whose captures there are all errors: its own list too",
+         four,
+         ok(R"([["timestamp","original","statuscode"],["20080501120000","http://h/m/a.swf","200"],)"
+            R"(["20080501120000","http://h/m/b.swf","200"],["20080501120000","http://h/m/c.swf","200"],)"
+            R"(["20080501120000","http://h/m/d.swf","404"]])"),
+         {"http://h/m/d.swf"}},
         {"the folder's list refused: a list each", four, ok("<html>busy</html>"), four},
         {"the folder's list at its row limit: a list each", four, ok(rows(four, kMostCaptures - 4)), four},
         {"two in a folder: a list each",
