@@ -21,7 +21,8 @@ preview run:  the hint rows (nothing to play); movies by double-click and by
               loads
 device text:  modules whose words are device text in a Ming, a Hei, a
               Latin face and Flash's own _sans, _serif, _typewriter (FWS,
-              CWS, ZWS): each one's Chinese and Latin lines on the screen
+              CWS, ZWS), and _sans set by a script at run time: each one's
+              Chinese and Latin lines on the screen
 save run:     the menu's save items greyed on the hint rows and an empty
               list; a module saved through the file chooser (answered by
               keys), its name offered; every row into a folder with the

@@ -71,11 +71,13 @@ are ignored but for those named here):
                                         quarter
     sized/N/SIG-BG-FG.swf   200 right   the same, padded to about N bytes
     slow/SIG-BG-FG.swf      200 right   the same, its bytes spread over 10 s
-    text/FONT[/bold][/html]/SIG-BG-FG.swf
+    text/FONT[/bold][/html][/script]/SIG-BG-FG.swf
                             200 right   Chinese and Latin words in FG on BG,
                                         in a text field of the device font FONT
                                         (UTF-8), bold, or as HTML with
-                                        <font face=FONT>; no shape
+                                        <font face=FONT>; with script, the
+                                        field and its font are set by
+                                        ActionScript at run time; no shape
     sound/event-HZ.swf      200 right   ten seconds of a HZ tone: an event sound
     sound/stream-HZ.swf     200 right   the same as a streamed sound
     loader-BG-NAME          200 right   a movie of background BG that loads
@@ -149,7 +151,7 @@ PREVIEW_ROWS = [
     b"/movies/sized/5242880/cws-2040c0-cc0000.swf",
 ]
 # Chinese and Latin words in device fonts, one of each kind of face, plain
-# and compressed.
+# and compressed, and a font a script sets.
 DEVICE_TEXT_ROWS = [
     b"/movies/text/%E5%AE%8B%E4%BD%93/fws-2040c0-ffff00.swf",
     b"/movies/text/%E9%BB%91%E4%BD%93/cws-2040c0-ffff00.swf",
@@ -157,6 +159,7 @@ DEVICE_TEXT_ROWS = [
     b"/movies/text/_serif/zws-2040c0-ffff00.swf",
     b"/movies/text/_typewriter/fws-2040c0-ffff00.swf",
     b"/movies/text/Arial/html/fws-2040c0-ffff00.swf",
+    b"/movies/text/_sans/script/cws-2040c0-ffff00.swf",
 ]
 MODULES_FAILING = [b"/modules/404.swf", b"/modules/reset.swf", b"/modules/wronglen.swf",
                    b"/modules/stall.swf", b"/modules/big.swf", b"/modules/bignolen.swf"]
@@ -258,8 +261,8 @@ def answer_movie(conn, path):
     if segments[:1] == [b"child"]:
         segments = segments[1:]
     movie = movie_of(name)
-    # text/FONT[/bold][/html]/SIG-BG-FG.swf: Chinese and Latin words in the
-    # device font FONT (UTF-8), in FG on BG, with no shape to be seen.
+    # text/FONT[/bold][/html][/script]/SIG-BG-FG.swf: Chinese and Latin words
+    # in the device font FONT (UTF-8), in FG on BG, with no shape to be seen.
     if movie and segments[:1] == [b"text"] and len(segments) >= 3:
         words = "你好，世界！\n空间 Flash 模块"
         flags = segments[2:-1]
@@ -267,7 +270,7 @@ def answer_movie(conn, path):
             words = '<p><font face="%s" size="36">你好，世界！</font></p><p>空间 Flash 模块</p>' % segments[1].decode()
         movie.update(text=words, font=segments[1].decode("utf-8", "replace"), text_size=36,
                      text_rgb=movie["shape_rgb"], shape_rgb=movie["background"], bold=b"bold" in flags,
-                     html=b"html" in flags)
+                     html=b"html" in flags, script=b"script" in flags)
     # sound/event-HZ.swf and sound/stream-HZ.swf: ten seconds of a tone.
     if segments[:1] == [b"sound"] and len(segments) == 2 and name[:-4].split(b"-")[-1].isdigit():
         kind, hz = name[:-4].split(b"-", 1)

@@ -12,11 +12,13 @@ filler, and one ShowFrame per frame:
               [--background RRGGBB | --no-background] [--shape RRGGBB]
               [--file-attributes [FLAGS]] [--load URL] [--size BYTES]
               [--text TEXT --font NAME [--text-size PX] [--text-colour RRGGBB]
-               [--bold] [--html]]
+               [--bold] [--html] [--script]]
               [--event-sound HZ | --stream-sound HZ]
 
 A device-font text field names its font only (a DefineFont2 without glyphs),
 as the portal widgets did, so the player draws it with a face of its own.
+With --script, a DoAction makes the field at run time instead and gives it
+the font through a TextFormat, as widgets written in ActionScript did.
 An event sound (DefineSound, StartSound) plays a sine tone looped for the
 whole movie; a streamed one (SoundStreamHead, SoundStreamBlock per frame)
 plays one as the frames pass; both 16-bit mono PCM.
@@ -131,6 +133,42 @@ def text_field(field_id, font_id, text, width, height, size_px, rgb, html=False)
     return tag(37, body)
 
 
+def avm1(code, data=b""):
+    """One action record: codes from 0x80 on carry a length."""
+    return bytes([code]) + (struct.pack("<H", len(data)) + data if code >= 0x80 else b"")
+
+
+def push(*values):
+    """ActionPush of strings (UTF-8), booleans and integers."""
+    data = b""
+    for v in values:
+        if isinstance(v, bool):
+            data += bytes([5, int(v)])
+        elif isinstance(v, int):
+            data += b"\x07" + struct.pack("<i", v)
+        else:
+            data += b"\x00" + v.encode("utf-8") + b"\0"
+    return avm1(0x96, data)
+
+
+def scripted_text_field(font, text, width, height, size_px, rgb, bold=False, html=False):
+    """DoAction making the field at run time, its font given by a TextFormat:
+    _root.createTextField("t", 5, 0, 0, W, H);
+    t.setNewTextFormat(new TextFormat(FONT, SIZE, COLOUR, BOLD));
+    t.multiline = t.wordWrap = true; t.selectable = false;
+    t.html = HTML; t.text (or t.htmlText) = TEXT."""
+    call_method, new_object, get_variable, set_member, pop = 0x52, 0x40, 0x1C, 0x4F, 0x17
+    colour = rgb[0] << 16 | rgb[1] << 8 | rgb[2]
+    code = push(height, width, 0, 0, 5, "t", 6, "_root") + avm1(get_variable)
+    code += push("createTextField") + avm1(call_method) + avm1(pop)
+    code += push(bool(bold), colour, size_px, font, 4, "TextFormat") + avm1(new_object)
+    code += push(1, "t") + avm1(get_variable) + push("setNewTextFormat") + avm1(call_method) + avm1(pop)
+    for name, value in (("multiline", True), ("wordWrap", True), ("selectable", False), ("html", bool(html)),
+                        ("htmlText" if html else "text", text)):
+        code += push("t") + avm1(get_variable) + push(name, value) + avm1(set_member)
+    return tag(12, code + b"\0")
+
+
 SOUND_RATE = 22050
 
 
@@ -170,7 +208,7 @@ def filler(count, seed=1):
 def movie(signature="FWS", version=10, width=550, height=400, rate=24.0, frames=1,
           background=(0x33, 0x66, 0x99), file_attributes=False, shape_rgb=(0xCC, 0x00, 0x00), load=None,
           size=None, text=None, font="_sans", text_size=24, text_rgb=(0xFF, 0xFF, 0x00), bold=False, html=False,
-          event_hz=None, stream_hz=None):
+          event_hz=None, stream_hz=None, script=False):
     tags = b""
     if file_attributes is not None and file_attributes is not False:
         # True for a tag with no flags set, or the flags as a number.
@@ -182,7 +220,9 @@ def movie(signature="FWS", version=10, width=550, height=400, rate=24.0, frames=
     tags += place(1, 1)
     if load is not None:
         tags += load_movie(load)
-    if text is not None:
+    if text is not None and script:
+        tags += scripted_text_field(font, text, width, height, text_size, text_rgb, bold, html)
+    elif text is not None:
         tags += device_font(2, font, bold)
         tags += text_field(3, 2, text, width * TWIPS, height * TWIPS, text_size, text_rgb, html)
         tags += place(3, 2)
@@ -237,6 +277,7 @@ def main():
     p.add_argument("--text-colour", default="ffff00")
     p.add_argument("--bold", action="store_true")
     p.add_argument("--html", action="store_true", help="the text is HTML")
+    p.add_argument("--script", action="store_true", help="ActionScript makes the field and sets its font")
     p.add_argument("--event-sound", type=int, metavar="HZ")
     p.add_argument("--stream-sound", type=int, metavar="HZ")
     a = p.parse_args()
@@ -244,7 +285,8 @@ def main():
     load = a.load.encode() if a.load else None
     data = movie(a.signature, a.version, a.width, a.height, a.rate, a.frames, bg, a.file_attributes,
                  tuple(bytes.fromhex(a.shape)), load, a.size, a.text, a.font, a.text_size,
-                 tuple(bytes.fromhex(a.text_colour)), a.bold, a.html, a.event_sound, a.stream_sound)
+                 tuple(bytes.fromhex(a.text_colour)), a.bold, a.html, a.event_sound, a.stream_sound,
+                 a.script)
     with open(a.out, "wb") as f:
         f.write(data)
     return 0

@@ -191,13 +191,37 @@ TEST_F(PreviewView, DrawsChineseDeviceTextInEveryFamilyTheModulesNamed)
 {
     struct FontCase {
         const char* font;
-        const char* flags;  // the stand-in's: bold, or the text as HTML with <font face>
+        // The stand-in's: bold, the text as HTML with <font face>, or set by the
+        // movie's script at run time, through a TextFormat or HTML.
+        const char* flags;
     } cases[] = {
-        {"宋体", ""},      {"新宋体", ""},    {"SimSun", ""},          {"NSimSun", ""},    {"黑体", ""},
-        {"SimHei", ""},    {"微软雅黑", ""},  {"Microsoft YaHei", ""}, {"楷体", ""},       {"仿宋", ""},
-        {"幼圆", ""},      {"Arial", ""},     {"Times New Roman", ""}, {"Verdana", ""},    {"Tahoma", ""},
-        {"_sans", ""},     {"_serif", ""},    {"_typewriter", ""},     {"_sans", "/html"}, {"No Such Face", ""},
-        {"宋体", "/bold"}, {"黑体", "/html"},
+        {"宋体", ""},
+        {"新宋体", ""},
+        {"SimSun", ""},
+        {"NSimSun", ""},
+        {"黑体", ""},
+        {"SimHei", ""},
+        {"微软雅黑", ""},
+        {"Microsoft YaHei", ""},
+        {"楷体", ""},
+        {"仿宋", ""},
+        {"幼圆", ""},
+        {"Arial", ""},
+        {"Times New Roman", ""},
+        {"Verdana", ""},
+        {"Tahoma", ""},
+        {"_sans", ""},
+        {"_serif", ""},
+        {"_typewriter", ""},
+        {"_sans", "/html"},
+        {"No Such Face", ""},
+        {"宋体", "/bold"},
+        {"黑体", "/html"},
+        {"_sans", "/script"},
+        {"_serif", "/script"},
+        {"_typewriter", "/script"},
+        {"宋体", "/script"},
+        {"_sans", "/html/script"},
     };
     const Rgb text{0xff, 0xff, 0x00};
     std::map<std::string, long> latin;  // the second line's pixels, by font
@@ -218,14 +242,16 @@ TEST_F(PreviewView, DrawsChineseDeviceTextInEveryFamilyTheModulesNamed)
             shot.save_png(png);
         EXPECT_GT(first_line, 300) << "the Chinese words are missing";
         EXPECT_GT(second_line, 150) << "the Latin words are missing";
-        if (!*c.flags)
-            latin[c.font] = second_line;
+        latin[std::string(c.font) + c.flags] = second_line;
     }
     // Each family has a face of its own kind: a serif or a fixed-width face
     // draws the same Latin words with other pixels than a sans-serif one.
     EXPECT_NE(latin["Arial"], latin["Times New Roman"]);
-    EXPECT_NE(latin["_sans"], latin["_serif"]);
-    EXPECT_NE(latin["_sans"], latin["_typewriter"]);
+    for (const char* how : {"", "/script"}) {
+        SCOPED_TRACE(how);
+        EXPECT_NE(latin[std::string("_sans") + how], latin[std::string("_serif") + how]);
+        EXPECT_NE(latin[std::string("_sans") + how], latin[std::string("_typewriter") + how]);
+    }
 }
 
 // A recording of the session's null sink, by parec, as 16-bit mono samples.
