@@ -32,11 +32,12 @@ void store_archived(OutputFolder& folder, Module& m, ArchivedBytes got, const st
     };
     if (!got.failure.empty())
         return failed(got.failure);
+    // Read from the bytes in hand: the file, once written, holds the same.
+    MovieReading movie = read_movie_header(std::string_view(got.body).substr(0, kMovieHeaderWindow), got.body.size());
     if (warc) {
-        const bool movie = read_movie_header(std::string_view(got.body).substr(0, kMovieHeaderWindow), got.body.size())
-                               .header.has_value();
+        const bool is_movie = movie.header.has_value();
         warc->add(ArchivedRecord{m.address, got.timestamp, got.archive, got.capture,
-                                 movie ? "application/x-shockwave-flash" : "application/octet-stream", got.body});
+                                 is_movie ? "application/x-shockwave-flash" : "application/octet-stream", got.body});
     }
     if (got.body.size() > settings.max_size)
         return failed("larger than --max-size (" + std::to_string(settings.max_size) + " bytes); not kept");
@@ -59,7 +60,7 @@ void store_archived(OutputFolder& folder, Module& m, ArchivedBytes got, const st
     m.result.fetched = utc_now();
     m.result.archived_at = got.timestamp;
     m.result.capture = got.capture;
-    m.result.movie = read_movie_file(folder.path_of(final_name));
+    m.result.movie = std::move(movie);
 }
 
 // Holds back the live fetch's word on modules the archive may still give,

@@ -77,10 +77,14 @@ def module_bytes(path, size=None):
 
 # (original, timestamp) -> (status, body, extra headers); listed in this order.
 CAPTURES = {}
+DIGESTS = {}
 
 
 def capture(original, timestamp, body, status=200, headers=(), kind="application/x-shockwave-flash"):
     CAPTURES[(original, timestamp)] = (status, body, list(headers), kind)
+    # Kept with the capture, as an archive's index keeps it, rather than
+    # hashed again for every list that names it.
+    DIGESTS[(original, timestamp)] = digest_of(body)
 
 
 def build_holdings():
@@ -189,7 +193,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 wrong = original.endswith("/faults/digest.swf")
                 values = {"timestamp": timestamp, "original": original,
                           "statuscode": "200" if "/faults/" in original else str(status), "mimetype": kind,
-                          "digest": "A" * 32 if wrong else digest_of(body), "length": str(len(body) + 400),
+                          "digest": "A" * 32 if wrong else DIGESTS[(original, timestamp)],
+                          "length": str(len(body) + 400),
                           "urlkey": original}
                 rows.append([values.get(f, "-") for f in fields])
         rows = rows[:limit + 1] if len(rows) > 1 else []
