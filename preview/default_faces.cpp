@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "movie_header.h"
 
@@ -190,8 +191,8 @@ bool rename_script_string(std::string& body, std::size_t at, std::size_t size)
 // The size of a pushed value of `type` at `at`; false for a type no player knows.
 bool push_value_size(const std::string& body, std::size_t at, std::size_t end, unsigned char type, std::size_t& size)
 {
-    static constexpr signed char kSizes[] = {-1, 4, 0, 0, 1, 1, 8, 4, 1, 2};  // -1: NUL-terminated
-    if (type >= sizeof kSizes)
+    static constexpr int kSizes[] = {-1, 4, 0, 0, 1, 1, 8, 4, 1, 2};  // -1: NUL-terminated
+    if (type >= std::size(kSizes))
         return false;
     if (kSizes[type] >= 0) {
         size = static_cast<std::size_t>(kSizes[type]);
