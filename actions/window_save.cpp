@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "failure_words.h"
 #include "gbk_text.h"
 #include "save_names.h"
 
@@ -89,7 +90,7 @@ std::string save_all_problems(const std::vector<save::Module>& modules, const sa
             text += "\n" + r.first;
             if (r.count > 1)
                 text += " 等 " + std::to_string(r.count) + " 个";
-            text += "：" + r.text;
+            text += "：" + archive::chinese_failure(r.text);
         }
         if (reasons.size() > kReportedReasons)
             text +=
@@ -98,7 +99,8 @@ std::string save_all_problems(const std::vector<save::Module>& modules, const sa
     if (!outcome.manifest_error.empty()) {
         if (!text.empty())
             text += "\n";
-        text += std::string("无法写入 ") + save::kManifestName + "：" + outcome.manifest_error;
+        text +=
+            std::string("无法写入 ") + save::kManifestName + "：" + archive::chinese_failure(outcome.manifest_error);
     }
     if (!outcome.manifest_kept_as.empty()) {
         if (!text.empty())

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "failure_words.h"
 #include "fetch.h"
 #include "notices_gtk.h"
 #include "output_folder.h"
@@ -211,7 +212,8 @@ void WindowSaves::start_all(ListedModules rows, const std::string& folder)
         run->problem = save_all_problems(modules, outcome);
         const std::string& warc_problem = warc ? outcome.warc_error : warc_error;
         if (!warc_problem.empty())
-            run->problem += (run->problem.empty() ? "" : "\n") + std::string(save::kWarcName) + "：" + warc_problem;
+            run->problem += (run->problem.empty() ? "" : "\n") + std::string(save::kWarcName) + "：" +
+                            archive::chinese_failure(warc_problem);
     };
     auto update = [this, run](bool finished) {
         const SaveTally tally = run->read();

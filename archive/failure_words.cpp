@@ -1,5 +1,6 @@
-// The client's failures are English for the command line and its logs; the
-// window says them in Chinese through one table of their forms.
+// The archive client's and the save engine's failures are English for the
+// command line, the manifest and logs; the window says them in Chinese
+// through one table of their forms.
 #include "failure_words.h"
 
 #include <optional>
@@ -9,14 +10,18 @@
 namespace qz::archive {
 namespace {
 
-// A form and its Chinese: "{}" takes any text, "{r}" (last only) a failure
-// of its own, said in Chinese in turn.
+// A form and its Chinese: "{}" takes any text, "{r}" a failure of its own,
+// said in Chinese in turn.
 struct Form {
     std::string_view english;
     std::string_view chinese;
 };
 
 constexpr Form kForms[] = {
+    // A module neither its host nor the archive gave, first: a form that
+    // ends in a hole would take the whole line as its own.
+    {"archive: {r}", "网页存档：{}"},
+    {"{r}; archive: {r}", "{}；网页存档：{}"},
     {"stopped", "已停止"},
     {"the archive answered {} and asks for a wait of {} s, longer than {} s",
      "网页存档回答 {}，要求等待 {} 秒，超过了 {} 秒"},
@@ -43,6 +48,28 @@ constexpr Form kForms[] = {
     {"the archive holds no capture of the account's page", "网页存档没有这个账号页面的副本"},
     {"no capture tried lists any module", "试过的副本都没有列出模块"},
     {"{} of {} captures of the page tried: {r}", "试了页面 {1} 个副本中的 {0} 个：{2}"},
+    // The save engine's, for a module, its folder and its WARC.
+    {"interrupted", "已中断"},
+    {"HTTP status {}", "HTTP 状态 {}"},
+    {"larger than --max-size ({} bytes); not kept", "大于 --max-size（{} 字节），没有保留"},
+    {"larger than {} bytes", "大于 {} 字节"},
+    {"the body has {} bytes, its Content-Length says {}", "收到 {} 字节，而 Content-Length 说是 {}"},
+    {"cannot write the file (is the disk full?)", "无法写入文件（磁盘满了吗？）"},
+    {"cannot start libcurl", "libcurl 无法启动"},
+    {"cannot make a temporary file: {}", "无法建立临时文件：{}"},
+    {"cannot make the folder {}: {}", "无法建立文件夹 {}：{}"},
+    {"'{}' in the output folder is not a folder of its own ({})", "输出文件夹中的“{}”不是一个真正的文件夹（{}）"},
+    {"cannot open the output folder {}: {}", "无法打开输出文件夹 {}：{}"},
+    {"both {} and the name beside it hold other bytes", "{} 和它旁边的名字都已存有别的内容"},
+    {"not a regular file", "不是普通文件"},
+    {"another run is adding to it", "另一次运行正在向它添加记录"},
+    {"it is not a WARC (a record at byte {} does not begin WARC/)", "它不是 WARC（第 {} 字节处的记录不以 WARC/ 开头）"},
+    {"a record at byte {} is too short to be one", "第 {} 字节处的记录太短，不成记录"},
+    {"cannot read it", "无法读取"},
+    {"cannot cut its torn last record away", "无法切掉残缺的最后一条记录"},
+    {"cannot write at its end", "无法在末尾写入"},
+    {"cannot start zlib", "zlib 无法启动"},
+    {"this build cannot record its fetches in a WARC", "这个版本不能把下载记入 WARC"},
 };
 
 // The texts `line` puts into the form's holes, or nothing when it is not of
@@ -103,12 +130,12 @@ struct Matched {
     std::vector<std::string> holes;
 };
 
-// The first form `line` is of; `nested` when it is itself the failure a form
-// ends with, which is never of such a form.
+// The first form `line` is of; `nested` when it is itself a failure a form
+// holds, which is never of such a form.
 std::optional<Matched> matched(const std::string& line, bool nested)
 {
     for (const Form& form : kForms) {
-        if (nested && form.english.ends_with("{r}"))
+        if (nested && form.english.find("{r}") != std::string_view::npos)
             continue;
         if (std::optional<std::vector<std::string>> holes = match(form.english, line))
             return Matched{&form, std::move(*holes)};
@@ -123,9 +150,12 @@ std::string chinese_failure(const std::string& failure)
     std::optional<Matched> outer = matched(failure, false);
     if (!outer)
         return failure;
-    if (outer->form->english.ends_with("{r}"))
-        if (std::optional<Matched> inner = matched(outer->holes.back(), true))
-            outer->holes.back() = fill(inner->form->chinese, inner->holes);
+    const std::string_view english = outer->form->english;
+    std::size_t hole = 0;
+    for (std::size_t at = english.find('{'); at != std::string_view::npos; at = english.find('{', at + 1), ++hole)
+        if (english.substr(at, 3) == "{r}" && hole < outer->holes.size())
+            if (std::optional<Matched> inner = matched(outer->holes[hole], true))
+                outer->holes[hole] = fill(inner->form->chinese, inner->holes);
     return fill(outer->form->chinese, outer->holes);
 }
 

@@ -1072,6 +1072,7 @@ def save_run(scratch):
     said = failure_box("linux_save_failed.png")
     check("全部保存 into a read-only folder: the box says why", True,
           "9 个模块没有保存" in said and "只读文件系统" in said and "无法写入 qzflash-manifest.json" in said)
+    check("... in the window's language", (True, False), ("无法建立" in said, "cannot" in said))
     check("... and nothing is there", {}, files_below(read_only))
 
     # The window closed while a save runs: it stops, leaves no part file, ends 0.

@@ -128,10 +128,9 @@ TEST(SaveAllProblems, OneLinePerReasonWithItsFirstModule)
         module("http://h/b.swf", false, false, read_only),
         module("http://h/c.swf", false, false, read_only),
     };
-    EXPECT_EQ(save_all_problems(modules, {}),
-              "4 个模块没有保存：\n"
-              "http://h/模块.swf 等 3 个：cannot make a temporary file: Read-only file system\n"
-              "http://h/404.swf：HTTP status 404");
+    EXPECT_EQ(save_all_problems(modules, {}), "4 个模块没有保存：\n"
+                                              "http://h/模块.swf 等 3 个：无法建立临时文件：Read-only file system\n"
+                                              "http://h/404.swf：HTTP 状态 404");
 }
 
 TEST(SaveAllProblems, ManyReasonsAreCutAndTheManifestNamed)
@@ -157,9 +156,13 @@ TEST(SaveAllProblems, TheManifestsOwnTrouble)
     outcome.manifest_error = "No space left on device";
     EXPECT_EQ(save_all_problems({module("http://h/a.swf", true)}, outcome),
               "无法写入 qzflash-manifest.json：No space left on device");
+    outcome.manifest_error = "cannot make a temporary file: 只读文件系统";
+    EXPECT_EQ(save_all_problems({module("http://h/a.swf", true)}, outcome),
+              "无法写入 qzflash-manifest.json：无法建立临时文件：只读文件系统");
+    outcome.manifest_error = "No space left on device";
     outcome.manifest_kept_as = "qzflash-manifest.json.unreadable";
     EXPECT_EQ(save_all_problems({module("http://h/a.swf", false, false, "HTTP status 500")}, outcome),
-              "1 个模块没有保存：\nhttp://h/a.swf：HTTP status 500\n"
+              "1 个模块没有保存：\nhttp://h/a.swf：HTTP 状态 500\n"
               "无法写入 qzflash-manifest.json：No space left on device\n"
               "原来的 qzflash-manifest.json 读不懂，已留作 qzflash-manifest.json.unreadable");
     // An old manifest kept aside is told even when all went well.

@@ -1,5 +1,5 @@
-// The window's Chinese for each failure the archive client words, and lines
-// of no known form left as they are.
+// The window's Chinese for each failure the archive client and the save
+// engine word, and lines of no known form left as they are.
 #include <gtest/gtest.h>
 
 #include "failure_words.h"
@@ -43,6 +43,41 @@ TEST(FailureWords, EachFormOfTheClientInChinese)
         {"3 of 7 captures of the page tried: the capture's bytes do not match its digest XYZ",
          "试了页面 7 个副本中的 3 个：副本的内容与其摘要 XYZ 不符"},
         {"2 of 2 captures of the page tried: something new", "试了页面 2 个副本中的 2 个：something new"},
+    };
+    for (const auto& [english, chinese] : cases)
+        EXPECT_EQ(chinese_failure(english), chinese) << english;
+}
+
+TEST(FailureWords, EachFormOfTheSaveEngineInChinese)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"interrupted", "已中断"},
+        {"HTTP status 404", "HTTP 状态 404"},
+        {"larger than --max-size (1048576 bytes); not kept", "大于 --max-size（1048576 字节），没有保留"},
+        {"larger than 1048576 bytes", "大于 1048576 字节"},
+        {"the body has 10 bytes, its Content-Length says 70", "收到 10 字节，而 Content-Length 说是 70"},
+        {"cannot write the file (is the disk full?)", "无法写入文件（磁盘满了吗？）"},
+        {"cannot start libcurl", "libcurl 无法启动"},
+        // The C library's words stay in the system's language.
+        {"cannot make a temporary file: 只读文件系统", "无法建立临时文件：只读文件系统"},
+        {"cannot make the folder h: Permission denied", "无法建立文件夹 h：Permission denied"},
+        {"'a' in the output folder is not a folder of its own (a link)",
+         "输出文件夹中的“a”不是一个真正的文件夹（a link）"},
+        {"cannot open the output folder /x: No such file or directory",
+         "无法打开输出文件夹 /x：No such file or directory"},
+        {"both h/a.swf and the name beside it hold other bytes", "h/a.swf 和它旁边的名字都已存有别的内容"},
+        // A module the archive gave no copy of either: both failures in Chinese.
+        {"archive: the archive holds no capture of it", "网页存档：网页存档没有它的副本"},
+        {"HTTP status 404; archive: the capture's bytes do not match its digest XYZ",
+         "HTTP 状态 404；网页存档：副本的内容与其摘要 XYZ 不符"},
+        {"Could not resolve hostname; archive: the archive stalled: no byte came for 30 s",
+         "Could not resolve hostname；网页存档：网页存档没有响应：30 秒没有收到数据"},
+        {"another run is adding to it", "另一次运行正在向它添加记录"},
+        {"it is not a WARC (a record at byte 0 does not begin WARC/)",
+         "它不是 WARC（第 0 字节处的记录不以 WARC/ 开头）"},
+        {"a record at byte 512 is too short to be one", "第 512 字节处的记录太短，不成记录"},
+        {"cannot cut its torn last record away", "无法切掉残缺的最后一条记录"},
+        {"this build cannot record its fetches in a WARC", "这个版本不能把下载记入 WARC"},
     };
     for (const auto& [english, chinese] : cases)
         EXPECT_EQ(chinese_failure(english), chinese) << english;
