@@ -243,6 +243,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
+    # Room for every connection a client opens at once: with socketserver's
+    # 5, the rest of eight parallel connects waited out a SYN retry (1 s).
+    request_queue_size = 64
 
 
 def make_certs(folder):
