@@ -311,12 +311,23 @@ bool read_tag(const std::string& in, std::size_t& at, std::size_t end, int& code
     return length <= end - at;
 }
 
+// A frame's script in [at, end): a DoAction's actions, or a DoInitAction's
+// after its sprite's id.
+bool rename_frame_script(std::string& body, int code, std::size_t at, std::size_t end)
+{
+    if (code == kDoAction)
+        return rename_actions(body, at, end);
+    if (code == kDoInitAction)
+        return end - at >= 2 && rename_actions(body, at + 2, end);
+    return false;
+}
+
 // The scripts of a tag's body renamed in place; a sprite's own tags too.
 bool rename_scripts(std::string& body, int code)
 {
     switch (code) {
-    case kDoAction: return rename_actions(body, 0, body.size());
-    case kDoInitAction: return body.size() >= 2 && rename_actions(body, 2, body.size());
+    case kDoAction:
+    case kDoInitAction: return rename_frame_script(body, code, 0, body.size());
     case kDoAbcDefine: return rename_abc(body, 0, body.size());
     case kDoAbc: {
         const std::size_t nul = body.size() < 4 ? std::string::npos : body.find('\0', 4);  // flags, then a name
@@ -328,10 +339,7 @@ bool rename_scripts(std::string& body, int code)
         int inner = 0;
         bool long_form = false;
         while (at < body.size() && read_tag(body, at, body.size(), inner, length, long_form)) {
-            if (inner == kDoAction)
-                renamed = rename_actions(body, at, at + length) || renamed;
-            else if (inner == kDoInitAction && length >= 2)
-                renamed = rename_actions(body, at + 2, at + length) || renamed;
+            renamed = rename_frame_script(body, inner, at, at + length) || renamed;
             at += length;
             if (inner == 0)
                 break;

@@ -34,11 +34,10 @@ void store_archived(OutputFolder& folder, Module& m, ArchivedBytes got, const st
         return failed(got.failure);
     // Read from the bytes in hand: the file, once written, holds the same.
     MovieReading movie = read_movie_header(std::string_view(got.body).substr(0, kMovieHeaderWindow), got.body.size());
-    if (warc) {
-        const bool is_movie = movie.header.has_value();
+    if (warc)
         warc->add(ArchivedRecord{m.address, got.timestamp, got.archive, got.capture,
-                                 is_movie ? "application/x-shockwave-flash" : "application/octet-stream", got.body});
-    }
+                                 movie.header ? "application/x-shockwave-flash" : "application/octet-stream",
+                                 got.body});
     if (got.body.size() > settings.max_size)
         return failed("larger than --max-size (" + std::to_string(settings.max_size) + " bytes); not kept");
     std::string error, final_name;

@@ -77,14 +77,11 @@ def module_bytes(path, size=None):
 
 # (original, timestamp) -> (status, body, extra headers); listed in this order.
 CAPTURES = {}
-DIGESTS = {}
+DIGESTS = {}  # (original, timestamp) -> the SHA-1 a list gives, once asked
 
 
 def capture(original, timestamp, body, status=200, headers=(), kind="application/x-shockwave-flash"):
     CAPTURES[(original, timestamp)] = (status, body, list(headers), kind)
-    # Kept with the capture, as an archive's index keeps it, rather than
-    # hashed again for every list that names it.
-    DIGESTS[(original, timestamp)] = digest_of(body)
 
 
 def build_holdings():
@@ -113,6 +110,15 @@ def build_holdings():
 
 def digest_of(body):
     return base64.b32encode(hashlib.sha1(body).digest()).decode()
+
+
+def kept_digest(original, timestamp, body):
+    """A capture's digest, hashed the first time a list names it and then
+    kept, as an archive's index keeps it, not hashed again for every list."""
+    key = (original, timestamp)
+    if key not in DIGESTS:
+        DIGESTS[key] = digest_of(body)
+    return DIGESTS[key]
 
 
 def http_date(timestamp):
@@ -193,7 +199,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 wrong = original.endswith("/faults/digest.swf")
                 values = {"timestamp": timestamp, "original": original,
                           "statuscode": "200" if "/faults/" in original else str(status), "mimetype": kind,
-                          "digest": "A" * 32 if wrong else DIGESTS[(original, timestamp)],
+                          "digest": "A" * 32 if wrong else kept_digest(original, timestamp, body),
                           "length": str(len(body) + 400),
                           "urlkey": original}
                 rows.append([values.get(f, "-") for f in fields])

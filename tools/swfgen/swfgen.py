@@ -108,11 +108,15 @@ def place(shape_id, depth):
     return tag(26, bytes([0x02]) + struct.pack("<HH", depth, shape_id))
 
 
+def avm1(code, data=b""):
+    """One action record: codes from 0x80 on carry a length."""
+    return bytes([code]) + (struct.pack("<H", len(data)) + data if code >= 0x80 else b"")
+
+
 def load_movie(url, level=1):
     """DoAction: GetURL of `url` into _level<level> (loadMovieNum), then End."""
     target = b"_level%d" % level
-    get_url = url + b"\0" + target + b"\0"
-    return tag(12, bytes([0x83]) + struct.pack("<H", len(get_url)) + get_url + b"\0")
+    return tag(12, avm1(0x83, url + b"\0" + target + b"\0") + b"\0")
 
 
 def device_font(font_id, name, bold=False):
@@ -131,11 +135,6 @@ def text_field(field_id, font_id, text, width, height, size_px, rgb, html=False)
     body += bytes([flags, flags2]) + struct.pack("<HH", font_id, size_px * TWIPS) + bytes(rgb) + b"\xff"
     body += b"\0" + text.encode("utf-8") + b"\0"
     return tag(37, body)
-
-
-def avm1(code, data=b""):
-    """One action record: codes from 0x80 on carry a length."""
-    return bytes([code]) + (struct.pack("<H", len(data)) + data if code >= 0x80 else b"")
 
 
 def push(*values):
