@@ -8,6 +8,7 @@
 // OUT.png.done appears when SECONDS have passed. For a look at what went
 // wrong: QZ_SHOT_LOG=1 prints the pages' console and log lines on standard
 // error, QZ_SHOT_EVAL=EXPRESSION its value in each frame at the end.
+// SIGTERM ends it early, and Chromium and its profile with it.
 import { spawn } from "node:child_process";
 import { mkdtempSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -17,8 +18,18 @@ const [chromium, url, out, seconds] = process.argv.slice(2);
 const profile = mkdtempSync(join(tmpdir(), "qz-chromium-"));
 const browser = spawn(chromium, [
   "--headless=new", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--no-first-run",
+  "--disable-crash-reporter", "--disable-breakpad",
   "--window-size=900,700", "--autoplay-policy=no-user-gesture-required", `--user-data-dir=${profile}`, "--remote-debugging-port=0", "about:blank",
 ], { stdio: ["ignore", "ignore", "pipe"] });
+const ended = new Promise((r) => browser.on("exit", r));
+async function finish(status) {
+  browser.kill();
+  await ended;
+  // The browser's helpers may still be closing files in the profile.
+  rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  process.exit(status);
+}
+process.on("SIGTERM", () => finish(0));
 
 const wsAddress = await new Promise((resolve, reject) => {
   let text = "";
@@ -74,6 +85,4 @@ if (process.env.QZ_SHOT_EVAL)
   }
 writeFileSync(out + ".done", "");
 ws.close();
-browser.kill();
-await new Promise((r) => browser.on("exit", r));
-rmSync(profile, { recursive: true, force: true });
+await finish(0);

@@ -82,8 +82,13 @@ with tempfile.TemporaryDirectory() as tmp:
             seen = [near(counts, rgb, 8) for rgb in wanted]
             if all(n > 10000 for n in seen):
                 break
-    shooter.kill()
-    shooter.wait()
+    # SIGTERM, so that it ends Chromium and removes its profile.
+    shooter.terminate()
+    try:
+        shooter.wait(30)
+    except subprocess.TimeoutExpired:
+        shooter.kill()
+        shooter.wait()
     server.shutdown()
     os.makedirs(artifacts, exist_ok=True)
     if os.path.exists(shot):
