@@ -18,10 +18,13 @@ bool read_file_prefix(const std::string& path, std::size_t limit, std::string& p
 std::FILE* open_for_reading(const std::string& path);
 
 // A regular file opened for reading and writing by a UTF-8 name, made when
-// absent and never emptied, and, where the system locks files, held by this
-// process alone until it is closed; null with `error` when it cannot be, or
-// another process holds it.
-std::FILE* open_for_update(const std::string& path, std::string& error);
+// absent (`made` says so) and never emptied, and, where the system locks
+// files, held by this process alone until it is closed; null with `error`
+// when it cannot be, or another process holds it.
+std::FILE* open_for_update(const std::string& path, std::string& error, bool& made);
+
+// Removes the file by its UTF-8 name.
+bool remove_file(const std::string& path);
 
 // Cuts the file back to its first `length` bytes.
 bool cut_file(std::FILE* file, std::uint64_t length);

@@ -52,9 +52,18 @@ bool read_file_prefix(const std::string& path, std::size_t limit, std::string& p
 
 std::FILE* open_for_reading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 
-std::FILE* open_for_update(const std::string& path, std::string& error)
+std::FILE* open_for_update(const std::string& path, std::string& error, bool& made)
 {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+    made = fd >= 0;
+    if (fd < 0 && errno == EEXIST) {
+        fd = ::open(path.c_str(), kFlags);
+        // A link to a file not there yet: its target is made, and is not
+        // ours to remove by the link's name.
+        if (fd < 0 && errno == ENOENT)
+            fd = ::open(path.c_str(), kFlags | O_CREAT, 0666);
+    }
     struct stat st {};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);
@@ -81,6 +90,8 @@ std::FILE* open_for_update(const std::string& path, std::string& error)
     }
     return file;
 }
+
+bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool cut_file(std::FILE* file, std::uint64_t length)
 {

@@ -42,7 +42,7 @@ bool read_file_prefix(const std::string& path, std::size_t limit, std::string& p
 
 std::FILE* open_for_reading(const std::string& path) { return _wfopen(wide_from_utf8(path).c_str(), L"rb"); }
 
-std::FILE* open_for_update(const std::string& path, std::string& error)
+std::FILE* open_for_update(const std::string& path, std::string& error, bool& made)
 {
     std::wstring name = wide_from_utf8(path);
     DWORD attributes = GetFileAttributesW(name.c_str());
@@ -51,12 +51,15 @@ std::FILE* open_for_update(const std::string& path, std::string& error)
         return nullptr;
     }
     std::FILE* file = _wfopen(name.c_str(), L"r+b");
-    if (!file)
-        file = _wfopen(name.c_str(), L"w+b");  // absent: made empty
+    made = false;
+    if (!file && (file = _wfopen(name.c_str(), L"w+b")) != nullptr)  // absent: made empty
+        made = true;
     if (!file)
         error = system_message(GetLastError());
     return file;
 }
+
+bool remove_file(const std::string& path) { return DeleteFileW(wide_from_utf8(path).c_str()) != 0; }
 
 bool cut_file(std::FILE* file, std::uint64_t length)
 {

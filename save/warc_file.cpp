@@ -142,7 +142,8 @@ std::optional<std::uint64_t> whole_warc_length(const std::function<std::string_v
 std::unique_ptr<WarcFile> WarcFile::open(const std::string& path, std::string software, std::string command,
                                          std::string& error)
 {
-    OwnedFile file(open_for_update(path, error));
+    bool made = false;
+    OwnedFile file(open_for_update(path, error, made));
     if (!file)
         return nullptr;
     std::string piece(std::size_t(64) << 10, '\0');
@@ -175,19 +176,28 @@ std::unique_ptr<WarcFile> WarcFile::open(const std::string& path, std::string so
         return nullptr;
     }
     std::unique_ptr<WarcFile> warc(
-        new WarcFile(std::move(file), *whole, file_name_of(path), std::move(software), std::move(command)));
+        new WarcFile(std::move(file), *whole, path, std::move(software), std::move(command)));
     warc->cut_away_ = end - *whole;
+    warc->made_ = made;
     return warc;
 }
 
-WarcFile::WarcFile(OwnedFile file, std::uint64_t start, std::string filename, std::string software, std::string command)
-    : file_(std::move(file)), start_(start), filename_(std::move(filename)), software_(std::move(software)),
-      command_(std::move(command)), writer_([this](std::string_view bytes) {
+WarcFile::WarcFile(OwnedFile file, std::uint64_t start, std::string path, std::string software, std::string command)
+    : file_(std::move(file)), start_(start), path_(std::move(path)), filename_(file_name_of(path_)),
+      software_(std::move(software)), command_(std::move(command)), writer_([this](std::string_view bytes) {
           return std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) == bytes.size();
       })
 {}
 
-WarcFile::~WarcFile() = default;
+WarcFile::~WarcFile()
+{
+    // A run that wrote nothing leaves no empty file of its making. It goes
+    // while still held, so that no other run opens it in between.
+    if (made_ && records_ == 0 && !remove_file(path_)) {
+        file_.reset();  // Windows removes no open file
+        remove_file(path_);
+    }
+}
 
 bool WarcFile::check(const std::string& id)
 {

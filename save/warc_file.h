@@ -1,7 +1,7 @@
 // The WARC file a save run adds its fetches to: opened at its end, a torn
 // last record (a run killed while writing it) cut away first, the warcinfo
 // written only before a run's first record, so that a run that fetches
-// nothing adds nothing.
+// nothing adds nothing, and leaves no file it made.
 #pragma once
 
 #include <cstdint>
@@ -80,7 +80,7 @@ public:
     int records() const { return records_; }
 
 private:
-    WarcFile(OwnedFile file, std::uint64_t start, std::string filename, std::string software, std::string command);
+    WarcFile(OwnedFile file, std::uint64_t start, std::string path, std::string software, std::string command);
     bool write_held();
     bool write(HttpExchange& exchange);
     bool write(const ArchivedRecord& archived, std::string_view block);
@@ -88,6 +88,8 @@ private:
 
     OwnedFile file_;
     std::uint64_t start_;  // where this run's records begin
+    std::string path_;
+    bool made_ = false;  // by this run
     std::string filename_;
     std::string software_;
     std::string command_;

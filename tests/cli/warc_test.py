@@ -161,6 +161,9 @@ with tempfile.TemporaryDirectory() as tmp:
     before = open(warc, "rb").read()
     rc, _, err = save("--out", out, "--warc", warc, *FAST, "modulesok")
     check("a run that fetches nothing new adds no record", (0, True), (rc, open(warc, "rb").read() == before))
+    fresh = os.path.join(tmp, "fresh.warc.gz")
+    rc, _, err = save("--out", out, "--warc", fresh, *FAST, "modulesok")
+    check("a run that fetches nothing into a new WARC leaves no file", (0, False), (rc, os.path.exists(fresh)))
     rc, _, err = save("--out", os.path.join(tmp, "other"), "--warc", warc, *FAST, "chunked")
     status, doc = warcio_read(warc)
     added = doc["records"][len(records):]

@@ -1,6 +1,7 @@
 // The WARC file of save runs: where a file stops being whole, a torn tail
 // cut away and a foreign file left alone, held records dropped or written
-// before the next, and the records' target addresses and dates.
+// before the next, no file left by a run that adds nothing, and the records'
+// target addresses and dates.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,6 +197,55 @@ TEST(WarcFile, RunsAddToTheEnd)
     ASSERT_EQ(second.size(), first.size() + 3);
     EXPECT_EQ(second[first.size()].substr(0, 9), "warcinfo ");
     EXPECT_EQ(second.back(), "response http://m.example/b.swf 2026-01-02T03:04:05Z");
+}
+
+TEST(WarcFile, ARunThatAddsNothingLeavesNoFileOfItsMaking)
+{
+    auto exists = [](const std::string& path) {
+        struct stat st {};
+        return lstat(path.c_str(), &st) == 0;
+    };
+    Scratch folder;
+    std::remove(folder.path.c_str());
+    ASSERT_EQ(mkdir(folder.path.c_str(), 0700), 0);
+    const std::string made = folder.path + "/new.warc.gz";
+    std::string error;
+    for (bool held_page : {false, true}) {
+        auto warc = WarcFile::open(made, "qzflash-cli/test", "save", error);
+        ASSERT_TRUE(warc) << error;
+        if (held_page) {
+            std::vector<HttpExchange> page;
+            page.push_back(exchange("http://r.example:80/page?uin=1", "<html>"));
+            EXPECT_TRUE(warc->add(std::move(page), true));
+        }
+        warc.reset();
+        EXPECT_FALSE(exists(made)) << "held page: " << held_page;
+    }
+    {
+        auto warc = WarcFile::open(made, "qzflash-cli/test", "save", error);
+        ASSERT_TRUE(warc) << error;
+        std::vector<HttpExchange> module;
+        module.push_back(exchange("http://m.example/a.swf", "FWS"));
+        EXPECT_TRUE(warc->add(std::move(module)));
+    }
+    EXPECT_TRUE(exists(made));
+    std::remove(made.c_str());
+
+    // Not of its making: an empty file that was there, and a link whose
+    // target was not.
+    Scratch found;
+    WarcFile::open(found.path, "qzflash-cli/test", "save", error).reset();
+    EXPECT_TRUE(exists(found.path));
+    const std::string link = folder.path + "/link.warc.gz", target = folder.path + "/target.warc.gz";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    auto warc = WarcFile::open(link, "qzflash-cli/test", "save", error);
+    ASSERT_TRUE(warc) << error;
+    warc.reset();
+    EXPECT_TRUE(exists(link));
+    EXPECT_TRUE(exists(target));
+    std::remove(link.c_str());
+    std::remove(target.c_str());
+    rmdir(folder.path.c_str());
 }
 
 TEST(WarcFile, ForeignFilesAreLeftAlone)
