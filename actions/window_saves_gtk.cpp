@@ -1,9 +1,15 @@
 // The Linux window's two save items, from the chooser to the run's last word.
 #include "window_saves_gtk.h"
 
+#include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <utility>
 
+#include "archive_client.h"
+#include "archive_http_curl.h"
+#include "archived_module.h"
+#include "capture.h"
 #include "failure_words.h"
 #include "fetch.h"
 #include "notices_gtk.h"
@@ -49,6 +55,7 @@ std::string start_folder(const std::string& last)
 // What one "保存模块…" run learns on the job's thread; read once it has ended.
 struct WindowSaves::ModuleRun {
     std::string address;
+    std::string page_date;  // 14 digits, or empty for now
     std::string path;
     bool saved = false;
     std::string problem;  // why nothing was written
@@ -101,33 +108,49 @@ void WindowSaves::fail(const std::string& text)
     show_message_dialog(window_, GTK_MESSAGE_WARNING, kFailedCaption, text.c_str());
 }
 
-void WindowSaves::save_module(const std::string& address)
+void WindowSaves::save_module(const std::string& address, const std::string& page_date)
 {
     if (busy() || !web_address(address))
         return;
     chooser_.save_file(window_, kSaveModuleCaption, start_folder(last_folder_), suggested_file_name(address),
-                       [this, address](const std::string& path) {
+                       [this, address, page_date](const std::string& path) {
                            if (path.empty())
                                return fail(kNotLocal);
                            remember_folder(folder_of(path));
-                           start_module(address, path);
+                           start_module(address, page_date, path);
                        });
 }
 
-void WindowSaves::start_module(const std::string& address, const std::string& path)
+void WindowSaves::start_module(const std::string& address, const std::string& page_date, const std::string& path)
 {
     auto run = std::make_shared<ModuleRun>();
     run->address = address;
+    run->page_date = page_date;
     run->path = path;
     const std::string name = leaf_of(path);
     cancelled_ = false;
     auto work = [run, stop = &job_.stop_token()] {
         // The module whole, then the file at once: the chooser has asked
         // before replacing, and a reader never sees half of it.
-        FetchOutcome outcome = fetch_for_preview(escaped_address(run->address), *stop);
+        const std::string escaped = escaped_address(run->address);
+        FetchOutcome outcome = fetch_for_preview(escaped, *stop);
         if (outcome.failure == FetchOutcome::Failure::cancelled)
             return;
         run->problem = fetch_problem(outcome);
+        // What the preview plays of a module whose host is gone is saved too.
+        if (!run->problem.empty() && left_to_archive(outcome)) {
+            ArchivedPreview archived = fetch_archived_for_preview(escaped, run->page_date, *stop);
+            if (*stop) {
+                run->problem.clear();  // cancelled
+                return;
+            }
+            if (!archived.failure.empty()) {
+                run->problem = archive_failed_line(run->problem, archived.failure);
+                return;
+            }
+            outcome.body = std::move(archived.body);
+            run->problem.clear();
+        }
         if (!run->problem.empty())
             return;
         GError* error = nullptr;
@@ -186,29 +209,49 @@ void WindowSaves::start_all(ListedModules rows, const std::string& folder)
         }
         run->opened = true;
         // Built here, not on the GUI thread: a list of 100,000 rows takes a while.
+        const std::optional<ListedCapture>& capture = run->rows.capture;
+        const std::string& page = capture ? capture->capture : run->rows.page;
         std::vector<save::Module> modules;
-        save::add_page_modules(modules, run->rows.addresses, run->rows.account, run->rows.page);
+        save::add_page_modules(modules, run->rows.addresses, run->rows.account, page);
+        // A module its host no longer gives comes from its capture nearest
+        // its page's date: the capture's own, or now for the live page.
+        const std::string page_date =
+            capture ? capture->timestamp : archive::timestamp_at(static_cast<std::int64_t>(std::time(nullptr)));
+        for (save::Module& m : modules)
+            m.page_date = page_date;
         {
             std::lock_guard held(run->lock);
             run->tally.total = modules.size();
         }
         run->job->report();
+        archive::CurlArchiveHttp http(stop);
+        archive::ArchiveSettings settings;
+        settings.stop = stop;
+        // One pace with the window's searches and previews.
+        settings.pace = &archive::shared_pace();
+        archive::ArchiveClient client(http, settings, archive::stoppable_clock(*stop));
+        archive::ArchivedModules from_archive(client);
         // The run as a web archive beside the manifest: the account's page,
-        // fetched again for its bytes as they come over the wire, then each
-        // module fetched. A run that fetches no module adds nothing to it.
+        // fetched again for its bytes as they come over the wire, or the
+        // archived copy the rows came from, then each module fetched. A run
+        // that fetches no module adds nothing to it.
         std::string warc_error;
-        std::unique_ptr<save::WarcFile> warc = save::WarcFile::open(
-            run->folder + "/" + save::kWarcName, "qzflash/" QZ_VERSION,
-            "qzflash 全部保存 " + (run->rows.page.empty() ? run->folder : run->rows.page), warc_error);
-        if (warc && !run->rows.page.empty()) {
+        std::unique_ptr<save::WarcFile> warc =
+            save::WarcFile::open(run->folder + "/" + save::kWarcName, "qzflash/" QZ_VERSION,
+                                 "qzflash 全部保存 " + (page.empty() ? run->folder : page), warc_error);
+        if (warc && capture) {
+            warc->add(save::ArchivedRecord{capture->original, capture->timestamp, settings.archive, capture->capture,
+                                           "text/html", capture->body},
+                      true);
+        } else if (warc && !run->rows.page.empty()) {
             save::WarcWire wire;
             CurlTransport transport;
             transport.keep_wire(&wire);
             fetch_page(run->rows.page, transport);
             warc->add(wire.take(), true);
         }
-        const save::SaveOutcome outcome = save::save_modules(*out, modules, save::FetchSettings{}, *run, *stop, nullptr,
-                                                             save::ArchiveTurn::gone_only, warc.get());
+        const save::SaveOutcome outcome = save::save_modules(*out, modules, save::FetchSettings{}, *run, *stop,
+                                                             &from_archive, save::ArchiveTurn::gone_only, warc.get());
         run->problem = save_all_problems(modules, outcome);
         const std::string& warc_problem = warc ? outcome.warc_error : warc_error;
         if (!warc_problem.empty())

@@ -4,8 +4,9 @@
 
 #include <gtk/gtk.h>
 
-#include <memory>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,20 @@
 
 namespace qz {
 
+// An archived copy of an account's page, as the window listed its rows.
+struct ListedCapture {
+    std::string timestamp;  // 14 digits
+    std::string original;   // the page's address as captured
+    std::string capture;    // its id_ address at the archive
+    std::string body;       // the capture's bytes
+};
+
 // The rows "全部保存…" saves, and what they came from.
 struct ListedModules {
-    std::vector<std::string> addresses;  // GBK bytes, as the list holds them
-    std::string account;                 // the account searched; empty for none
-    std::string page;                    // its query address; empty for none
+    std::vector<std::string> addresses;    // GBK bytes, as the list holds them
+    std::string account;                   // the account searched; empty for none
+    std::string page;                      // its query address; empty for none
+    std::optional<ListedCapture> capture;  // the rows came from this archived copy of the page
 };
 
 // One save at a time, for the window that owns this object.
@@ -47,10 +57,14 @@ public:
     }
 
     // Asks where to save the module at `address` (GBK bytes, an http or
-    // https address), offering its save name, and saves it there whole.
-    void save_module(const std::string& address);
+    // https address), offering its save name, and saves it there whole. A
+    // module its host no longer gives comes from the archive's capture
+    // nearest `page_date` (14 digits, its page's; empty: now), as the
+    // preview plays it.
+    void save_module(const std::string& address, const std::string& page_date);
     // Asks for a folder and saves every module of the rows there, with the
-    // manifest, as qzflash-cli save does.
+    // manifest, as qzflash-cli save --archive does: modules their hosts no
+    // longer give come from the archive.
     void save_all(ListedModules rows);
 
     // Closes a chooser, stops a save under way and waits for it: part files
@@ -60,7 +74,7 @@ public:
 private:
     struct ModuleRun;
     struct AllRun;
-    void start_module(const std::string& address, const std::string& path);
+    void start_module(const std::string& address, const std::string& page_date, const std::string& path);
     void start_all(ListedModules rows, const std::string& folder);
     // A box over the window saying why a save did not happen.
     void fail(const std::string& text);

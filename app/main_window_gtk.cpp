@@ -189,6 +189,7 @@ void MainWindow::fill_list()
     results_.end_fill();
     listed_fills_ = results_.fills();
     listed_account_.clear();
+    listed_capture_.reset();
 }
 
 void MainWindow::end_fill()
@@ -198,7 +199,9 @@ void MainWindow::end_fill()
     if (results_.fills() != listed_fills_) {
         listed_fills_ = results_.fills();
         listed_account_ = account_.text().view();
+        listed_capture_ = std::move(next_capture_);
     }
+    next_capture_.reset();
 }
 
 bool MainWindow::build()
@@ -402,6 +405,7 @@ ListedModules MainWindow::listed_modules()
     rows.account = listed_account_;
     if (!listed_account_.empty())
         rows.page = std::string(query_address(listed_account_).view());
+    rows.capture = listed_capture_;
     return rows;
 }
 
@@ -410,7 +414,8 @@ void MainWindow::on_save_module(GSimpleAction*, GVariant*, gpointer self)
     auto* window = static_cast<MainWindow*>(self);
     const int row = window->results_.selected_row();
     if (row >= 0)
-        window->saves_.save_module(std::string(window->results_.cell(row, kAddressColumn)));
+        window->saves_.save_module(std::string(window->results_.cell(row, kAddressColumn)),
+                                   window->listed_capture_ ? window->listed_capture_->timestamp : std::string());
 }
 
 void MainWindow::on_save_all(GSimpleAction*, GVariant*, gpointer self)

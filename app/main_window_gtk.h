@@ -43,6 +43,9 @@ public:
     GtkResultList& results() override { return results_; }
     // Shows the rows and notes which account a search's rows are for.
     void end_fill() override;
+    // The archived copy of the page the next fill's rows come from, if they
+    // do: the saves keep its date and address.
+    void next_fill_from(std::optional<ListedCapture> capture) { next_capture_ = std::move(capture); }
     WebPreview& preview() { return preview_; }
     WindowSaves& saves() { return saves_; }
     // Valid once build() has succeeded.
@@ -80,8 +83,10 @@ private:
     std::optional<PopoverContextMenu> menu_;
     GSimpleAction* save_module_ = nullptr;  // the window's action group holds them
     GSimpleAction* save_all_ = nullptr;
-    unsigned listed_fills_ = 0;   // the list's fill the account below is for
-    std::string listed_account_;  // the account whose rows the list holds; empty for the hint rows
+    unsigned listed_fills_ = 0;                    // the list's fill the account below is for
+    std::string listed_account_;                   // the account whose rows the list holds; empty for the hint rows
+    std::optional<ListedCapture> listed_capture_;  // the archived copy they came from, if they did
+    std::optional<ListedCapture> next_capture_;
     GtkAccountBox account_;
     WindowSaves saves_;  // shut when the window is destroyed, before its widgets go
     std::array<GtkWidget*, static_cast<int>(Control::count)> controls_{};  // the window's children

@@ -167,6 +167,10 @@ gboolean BackgroundSearch::deliver(gpointer data)
     // The old page goes only now that the new one exists.
     search->page_text_ = std::move(result.page);
     extract_modules(search->page_text_.view(), search->window_->results());
+    if (result.archived)
+        search->window_->next_fill_from(ListedCapture{result.timestamp, std::move(result.original),
+                                                      std::move(result.capture),
+                                                      std::string(search->page_text_.view())});
     search->window_->end_fill();
     // Modules gone from their hosts come from the archive nearest the page's date.
     set_preview_archive_date(result.archived ? result.timestamp : std::string());

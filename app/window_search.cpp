@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "archived_page.h"
+#include "capture.h"
 #include "failure_words.h"
 #include "query.h"
 
@@ -36,6 +37,8 @@ WindowSearch search_with_archive(std::string_view account, PageTransport& live, 
     out.page = Text(page.body);
     out.archived = true;
     out.timestamp = page.timestamp;
+    out.original = page.original;
+    out.capture = archive::capture_address(client.settings().archive, page.timestamp, page.original);
     return out;
 }
 

@@ -17,6 +17,8 @@ struct WindowSearch {
     Text page;                    // the page whose rows the list shows; empty when none came
     bool archived = false;        // the page is an archived copy
     std::string timestamp;        // its capture's, 14 digits
+    std::string original;         // the page's address as captured
+    std::string capture;          // the capture's id_ address at the archive
     std::string archive_failure;  // one line when the archive was asked and gave no page
 };
 

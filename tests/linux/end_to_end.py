@@ -1035,6 +1035,39 @@ def save_run(scratch):
     check("a second run fetches nothing", 0, len(module_requests()) - before)
     check("a second run adds nothing to the WARC", True, files_below(every).get("qzflash.warc.gz") == warc_before)
 
+    # Rows of an archived page, their host gone: each module from its capture
+    # nearest the page's date (2008-03-05, not 2005 or 2012), as the preview
+    # plays it; the WARC holds the page's capture, not the live page.
+    search("9000001")
+    check("the archived page's rows for the saves", ARCHIVED_ROWS, win.rows())
+    archived = os.path.join(scratch, "archived")
+    os.makedirs(archived)
+    save_all(archived)
+    check("全部保存 of archived rows: each from the archive", "已保存 2/2 个模块", line_after("已保存", 60))
+    saved = files_below(archived)
+    entries = json.loads(saved.get("qzflash-manifest.json", b"{}")).get("modules", {})
+    page_capture = "https://web.archive.org/web/20080301000000id_/" + ARCHIVED_PAGE
+    for path in ARCHIVED_PATHS:
+        e = entries.get(("http://gone.qzflash.example" + path).encode().hex(), {})
+        check("全部保存 of archived rows: %s, its capture's bytes" % path, digest(standin.module_body(path.encode())),
+              digest(saved.get(e.get("file", "?"))))
+        check("... its page the capture, its source the archive's capture of 2008-03-05",
+              ([page_capture], "archive", "20080305000000"),
+              (e.get("pages"), e.get("source", {}).get("from"), e.get("source", {}).get("timestamp")))
+    records, problems = warcio_records(os.path.join(archived, "qzflash.warc.gz"))
+    check("... its WARC: warcio reads it, its digests recomputed and matching", [], problems)
+    kinds = [(r.get("type"), r.get("uri"), r.get("date")) for r in records]
+    check("... the page's capture first, with its date, then where it came from",
+          [("response", ARCHIVED_PAGE, "2008-03-01T00:00:00Z"), ("metadata", ARCHIVED_PAGE, "2008-03-01T00:00:00Z")],
+          kinds[1:3])
+    check("... then each module's capture", [("response", "http://gone.qzflash.example" + p, "2008-03-05T00:00:00Z")
+                                              for p in ARCHIVED_PATHS], sorted(k for k in kinds[3:] if k[0] == "response"))
+    single_archived = os.path.join(scratch, "single-archived")
+    os.makedirs(single_archived)
+    save_module(1, os.path.join(single_archived, "one.swf"))
+    check("保存模块 of a gone module: its capture's bytes", digest(standin.module_body(ARCHIVED_PATHS[0].encode())),
+          wait_for(lambda: line() == "已保存 one.swf", 30) and digest(files_below(single_archived).get("one.swf")))
+
     # Cancel part-way: the slow module never gets a file, no part is left.
     # First, the search takes back the place the finished save's line had.
     search("preview")
@@ -1161,6 +1194,8 @@ def fatal_run(scratch):
     check("home page not opened on the fatal path", [], lines_of(gio_log) + lines_of(os.environ["QZ_XDG_LOG"]))
 
 
+ARCHIVED_PAGE = "http://r.qzone.qq.com/cgi-bin/custom/output_custom_window.cgi?uin=9000001&type=html&t=0.2"
+ARCHIVED_PATHS = ["/modules/archived/one.swf", "/modules/archived/two-cws.swf"]
 ARCHIVED_ROWS = [("1", "http://gone.qzflash.example/modules/archived/one.swf"),
                  ("2", "http://gone.qzflash.example/modules/archived/two-cws.swf")]
 ARCHIVE_NOTES = {

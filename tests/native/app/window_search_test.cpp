@@ -78,6 +78,9 @@ TEST(WindowSearch, TheArchiveOnlyWhereTheLivePageListsNoModule)
         EXPECT_EQ(std::string(got.page.view()), c.page);
         EXPECT_EQ(got.archived, c.archived);
         EXPECT_EQ(got.timestamp, c.archived ? "20080301000000" : "");
+        // What the saves record of the page the rows came from.
+        EXPECT_EQ(got.original, c.archived ? original : "");
+        EXPECT_EQ(got.capture, c.archived ? archive::capture_address(kArchive, "20080301000000", original) : "");
         EXPECT_EQ(got.archive_failure, c.failure);
         EXPECT_EQ(http.asked.size(), c.archive_requests);
         EXPECT_EQ(asking, c.archive_requests ? 1 : 0) << "the note changes before the archive is asked";
