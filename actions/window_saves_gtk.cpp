@@ -6,7 +6,6 @@
 #include <mutex>
 #include <utility>
 
-#include "archive_client.h"
 #include "archive_http_curl.h"
 #include "archived_module.h"
 #include "capture.h"
@@ -224,13 +223,8 @@ void WindowSaves::start_all(ListedModules rows, const std::string& folder)
             run->tally.total = modules.size();
         }
         run->job->report();
-        archive::CurlArchiveHttp http(stop);
-        archive::ArchiveSettings settings;
-        settings.stop = stop;
-        // One pace with the window's searches and previews.
-        settings.pace = &archive::shared_pace();
-        archive::ArchiveClient client(http, settings, archive::stoppable_clock(*stop));
-        archive::ArchivedModules from_archive(client);
+        archive::SharedPaceArchive archive(*stop);
+        archive::ArchivedModules from_archive(archive.client());
         // The run as a web archive beside the manifest: the account's page,
         // fetched again for its bytes as they come over the wire, or the
         // archived copy the rows came from, then each module fetched. A run
@@ -240,8 +234,8 @@ void WindowSaves::start_all(ListedModules rows, const std::string& folder)
             save::WarcFile::open(run->folder + "/" + save::kWarcName, "qzflash/" QZ_VERSION,
                                  "qzflash 全部保存 " + (page.empty() ? run->folder : page), warc_error);
         if (warc && capture) {
-            warc->add(save::ArchivedRecord{capture->original, capture->timestamp, settings.archive, capture->capture,
-                                           "text/html", capture->body},
+            warc->add(save::ArchivedRecord{capture->original, capture->timestamp, archive.client().settings().archive,
+                                           capture->capture, "text/html", capture->body},
                       true);
         } else if (warc && !run->rows.page.empty()) {
             save::WarcWire wire;

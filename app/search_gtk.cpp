@@ -133,15 +133,10 @@ void BackgroundSearch::start()
     job->thread = std::thread([mine, post, account = std::move(account)] {
         CurlTransport transport;
         StoppingTransport live(transport, mine->stop);
-        archive::CurlArchiveHttp http(&mine->stop);
-        archive::ArchiveSettings settings;
-        settings.stop = &mine->stop;
-        // One pace for every search and preview of the window's life.
-        settings.pace = &archive::shared_pace();
-        archive::ArchiveClient client(http, settings, archive::stoppable_clock(mine->stop));
+        archive::SharedPaceArchive archive(mine->stop);
         auto done = std::make_unique<Delivery>();
         done->done = true;
-        done->result = search_with_archive(account.view(), live, client, [&] {
+        done->result = search_with_archive(account.view(), live, archive.client(), [&] {
             auto asking = std::make_unique<Delivery>();
             asking->note = kAskingArchiveNote;
             post(std::move(asking));

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace qz::archive {
 namespace {
@@ -93,6 +94,21 @@ int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_of
 }
 
 }  // namespace
+
+namespace {
+
+ArchiveSettings sharing_pace(ArchiveSettings settings, const ArchiveStop& stop)
+{
+    settings.stop = &stop;
+    settings.pace = &shared_pace();
+    return settings;
+}
+
+}  // namespace
+
+SharedPaceArchive::SharedPaceArchive(const ArchiveStop& stop, ArchiveSettings settings)
+    : http_(&stop), client_(http_, sharing_pace(std::move(settings), stop), stoppable_clock(stop))
+{}
 
 CurlArchiveHttp::CurlArchiveHttp(const ArchiveStop* stop, long stall_seconds)
     : stop_(stop), stall_seconds_(stall_seconds)

@@ -31,4 +31,17 @@ private:
     std::vector<OwnedCurl> idle_;
 };
 
+// A client of `settings`' archive over libcurl for the Linux window, whose
+// searches, previews and saves keep one pace between them: its requests and
+// waits end once `stop` (not owned) is set.
+class SharedPaceArchive {
+public:
+    explicit SharedPaceArchive(const ArchiveStop& stop, ArchiveSettings settings = {});
+    ArchiveClient& client() { return client_; }
+
+private:
+    CurlArchiveHttp http_;
+    ArchiveClient client_;
+};
+
 }  // namespace qz::archive

@@ -133,14 +133,10 @@ FetchOutcome fetch_for_preview(const std::string& address, const std::atomic<boo
 ArchivedPreview fetch_archived_for_preview(const std::string& address, const std::string& date,
                                            const std::atomic<bool>& cancelled)
 {
-    archive::CurlArchiveHttp http(&cancelled);
     archive::ArchiveSettings settings;
-    settings.stop = &cancelled;
     settings.max_size = kLargestModule;
-    // One pace with the window's searches and the previews before.
-    settings.pace = &archive::shared_pace();
-    archive::ArchiveClient client(http, settings, archive::stoppable_clock(cancelled));
-    archive::ArchivedModules modules(client);
+    archive::SharedPaceArchive archive(cancelled, settings);
+    archive::ArchivedModules modules(archive.client());
     save::Module module;
     module.address = address;
     module.page_date = date;

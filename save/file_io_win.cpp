@@ -51,9 +51,9 @@ std::FILE* open_for_update(const std::string& path, std::string& error, bool& ma
         return nullptr;
     }
     std::FILE* file = _wfopen(name.c_str(), L"r+b");
-    made = false;
-    if (!file && (file = _wfopen(name.c_str(), L"w+b")) != nullptr)  // absent: made empty
-        made = true;
+    made = !file;
+    if (made)
+        file = _wfopen(name.c_str(), L"w+b");  // absent: made empty
     if (!file)
         error = system_message(GetLastError());
     return file;
