@@ -76,6 +76,22 @@ nlohmann::json module_json(const Module& module)
     return entry;
 }
 
+std::optional<nlohmann::json> read_manifest(std::string_view text)
+{
+    // The manifests this program writes are five levels deep at most; the
+    // bound leaves room for what a later version may add.
+    constexpr int kDeepest = 64;
+    bool too_deep = false;
+    auto within = [&too_deep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        too_deep = too_deep || depth > kDeepest;
+        return true;
+    };
+    nlohmann::json manifest = nlohmann::json::parse(text, within, false);
+    if (manifest.is_discarded() || too_deep)
+        return std::nullopt;
+    return manifest;
+}
+
 nlohmann::json merged_manifest(nlohmann::json old, const std::vector<Module>& modules)
 {
     if (!old.is_object() || !old.contains("modules") || !old["modules"].is_object())
@@ -97,7 +113,7 @@ nlohmann::json merged_manifest(nlohmann::json old, const std::vector<Module>& mo
                 for (const char* kept : {"file", "length", "sha256", "header", "header_failure"})
                     if (before.contains(kept))
                         entry[kept] = before[kept];
-                entry["last_saved"] = before.value("fetched", "");
+                entry["last_saved"] = before.contains("fetched") ? before["fetched"] : "";
             }
         }
         all[key] = std::move(entry);
@@ -117,7 +133,12 @@ std::optional<KnownFile> known_file(const nlohmann::json& manifest, const std::s
     if (!e.contains("file") || !e["file"].is_string() || !e.contains("length") || !e["length"].is_number_unsigned() ||
         !e.contains("sha256") || !e["sha256"].is_string())
         return std::nullopt;
-    return KnownFile{e["file"].get<std::string>(), e["length"].get<std::uint64_t>(), e["sha256"].get<std::string>()};
+    KnownFile known{e["file"].get<std::string>(), e["length"].get<std::uint64_t>(), e["sha256"].get<std::string>()};
+    if (const auto status = e.find("status"); status != e.end() && status->is_number_integer())
+        known.status = status->get<long>();
+    if (const auto fetched = e.find("fetched"); fetched != e.end() && fetched->is_string())
+        known.fetched = fetched->get<std::string>();
+    return known;
 }
 
 std::string utc_now()

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -58,17 +59,26 @@ struct Module {
 void add_page_modules(std::vector<Module>& modules, const std::vector<std::string>& addresses,
                       const std::string& account, const std::string& page);
 
+// The manifest in `text`; nothing for text that is no JSON, or JSON nested
+// deeper than a manifest ever is, which would exhaust the stack when it is
+// written out again.
+std::optional<nlohmann::json> read_manifest(std::string_view text);
+
 // A manifest entry of the module, and the merge of a run into a manifest
-// read from disk (null or anything unreadable starts a new one).
+// read from disk (null or anything unreadable starts a new one). Values of
+// the wrong kind are kept as they are, never trusted.
 nlohmann::json module_json(const Module& module);
 nlohmann::json merged_manifest(nlohmann::json old, const std::vector<Module>& modules);
 
 // What the manifest says about an address: the file, length and digest of a
-// save that succeeded, if any.
+// save that succeeded, if any, with its answer's status and time where the
+// manifest gives them as numbers and text.
 struct KnownFile {
     std::string file;
     std::uint64_t length = 0;
     std::string sha256;
+    long status = 200;
+    std::string fetched;
 };
 std::optional<KnownFile> known_file(const nlohmann::json& manifest, const std::string& address);
 

@@ -134,12 +134,12 @@ SaveOutcome save_modules(OutputFolder& folder, std::vector<Module>& modules, con
     std::string error;
     nlohmann::json manifest;
     if (auto text = folder.read_small(kManifestName)) {
-        manifest = nlohmann::json::parse(*text, nullptr, false);
-        if (manifest.is_discarded()) {
+        if (auto read = read_manifest(*text)) {
+            manifest = std::move(*read);
+        } else {
             // Kept aside rather than lost: the new manifest starts afresh.
             outcome.manifest_kept_as = std::string(kManifestName) + ".unreadable";
             folder.write_atomically(outcome.manifest_kept_as, *text, error);
-            manifest = nullptr;
         }
     }
 
@@ -153,8 +153,8 @@ SaveOutcome save_modules(OutputFolder& folder, std::vector<Module>& modules, con
             m.result.file = known->file;
             m.result.length = known->length;
             m.result.sha256 = known->sha256;
-            m.result.status = manifest["modules"][hex_of(m.address)].value("status", 200L);
-            m.result.fetched = manifest["modules"][hex_of(m.address)].value("fetched", "");
+            m.result.status = known->status;
+            m.result.fetched = known->fetched;
             m.result.movie = read_movie_file(folder.path_of(known->file));
             listener.module_done(m);
         } else {

@@ -118,6 +118,32 @@ with tempfile.TemporaryDirectory() as tmp:
     one = manifest["modules"][(standin.MODULE_HOST + b"/modules/ok/one.swf").hex()]
     check("accounts add up in the manifest", sorted(one["accounts"]) == ["modules", "modulesok"], one)
 
+    # A manifest with values of the wrong kind (a hand's edit, say) is read
+    # for what it can give: the saved modules stay saved.
+    manifest_path = os.path.join(out, "qzflash-manifest.json")
+    for e in manifest["modules"].values():
+        e["fetched"], e["status"] = 5, "ok"
+    with open(manifest_path, "w") as f:
+        json.dump(manifest, f)
+    before = log_size()
+    rc, stdout, stderr = run("--out", out, *FAST, "modulesok")
+    check("a manifest of the wrong kinds: the run ends as any", rc == 0, (rc, stderr))
+    check("a manifest of the wrong kinds: nothing fetched again", module_requests_since(before) == [],
+          module_requests_since(before))
+    # One that is no manifest at all is kept aside as it was, and a new one made.
+    deep = '{"modules": {}, "notes": ' + "[" * 100000 + "]" * 100000 + "}"
+    for name, text in (("cut", '{"modules": {'), ("nested 100,000 deep", deep)):
+        with open(manifest_path, "w") as f:
+            f.write(text)
+        rc, stdout, stderr = run("--out", out, *FAST, "modulesok")
+        kept = os.path.exists(manifest_path + ".unreadable") and open(manifest_path + ".unreadable").read()
+        fresh = open(manifest_path).read()
+        check("a %s manifest: kept aside whole, a new one made" % name,
+              rc == 0 and kept == text and fresh != text and
+              len(json.loads(fresh)["modules"]) == len(standin.MODULES_OK), (rc, stderr))
+        if kept:
+            os.remove(manifest_path + ".unreadable")
+
     # A different file under a module's name is kept; the module goes beside it.
     victim = os.path.join(out, "qzflash.example", "modules", "ok", "one.swf")
     with open(victim, "wb") as f:

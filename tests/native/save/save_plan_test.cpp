@@ -61,4 +61,50 @@ TEST(SavePlan, ManifestMerge)
     }
 }
 
+TEST(SavePlan, ManifestReadOnlyForWhatItCanGive)
+{
+    // No JSON, or JSON nested deeper than a manifest is (writing it out
+    // again would recurse off the stack), is no manifest.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string fair = std::string(40, '[') + std::string(40, ']');
+    const struct {
+        std::string text;
+        bool read;
+    } cases[] = {{R"({"modules": {}})", true}, {fair, true}, {"{\"modules\": {", false}, {"", false}, {deep, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        EXPECT_EQ(read_manifest(c.text).has_value(), c.read);
+    }
+
+    // Values of the wrong kind, as a hand's edit leaves them, are neither
+    // trusted nor a reason to stop: the saved file stays known, and a failure
+    // now keeps what was there.
+    const std::string key = "687474703a2f2f682f612e737766";  // http://h/a.swf
+    nlohmann::json manifest = {{"modules",
+                                {{key,
+                                  {{"file", "h/a.swf"},
+                                   {"length", 10u},
+                                   {"sha256", std::string(64, 'a')},
+                                   {"status", "ok"},
+                                   {"fetched", 5}}}}}};
+    auto known = known_file(manifest, "http://h/a.swf");
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->status, 200);
+    EXPECT_EQ(known->fetched, "");
+    manifest["modules"][key]["status"] = 304;
+    manifest["modules"][key]["fetched"] = "2026-12-01T00:00:00Z";
+    known = known_file(manifest, "http://h/a.swf");
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->status, 304);
+    EXPECT_EQ(known->fetched, "2026-12-01T00:00:00Z");
+
+    manifest["modules"][key]["fetched"] = 5;
+    std::vector<Module> failed;
+    add_page_modules(failed, {"http://h/a.swf"}, "1", "p1");
+    failed[0].result.failure = "HTTP status 404";
+    nlohmann::json merged = merged_manifest(manifest, failed);
+    EXPECT_EQ(merged["modules"][key]["sha256"], std::string(64, 'a'));
+    EXPECT_EQ(merged["modules"][key]["last_saved"], 5);
+}
+
 }  // namespace
