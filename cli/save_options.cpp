@@ -8,6 +8,9 @@
 namespace qz::cli {
 namespace {
 
+constexpr double kSlowestRate = 0.001;     // requests a second, but for 0
+constexpr double kLongestTimeout = 86400;  // seconds
+
 bool parse_number(const char* text, double& value)
 {
     char* end = nullptr;
@@ -104,6 +107,11 @@ std::optional<SaveOptions> parse_save_options(int argc, char** argv, std::string
                 }
                 options.jobs = static_cast<int>(number);
             } else if (arg == "--rate") {
+                // Slower than that, the gap between starts outgrows the clock.
+                if (number != 0 && number < kSlowestRate) {
+                    problem = "--rate wants 0 (no limit) or at least 0.001 requests a second";
+                    return std::nullopt;
+                }
                 options.rate = number;
             } else if (arg == "--retries") {
                 if (number > 20 || number != static_cast<int>(number)) {
@@ -111,6 +119,10 @@ std::optional<SaveOptions> parse_save_options(int argc, char** argv, std::string
                     return std::nullopt;
                 }
                 options.retries = static_cast<int>(number);
+            } else if (number > kLongestTimeout) {
+                // WinINet takes milliseconds in 32 bits.
+                problem = arg + " wants seconds up to 86400";
+                return std::nullopt;
             } else if (arg == "--connect-timeout") {
                 options.connect_timeout = number;
             } else {

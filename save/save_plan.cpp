@@ -133,7 +133,10 @@ std::optional<KnownFile> known_file(const nlohmann::json& manifest, const std::s
     if (!e.contains("file") || !e["file"].is_string() || !e.contains("length") || !e["length"].is_number_unsigned() ||
         !e.contains("sha256") || !e["sha256"].is_string())
         return std::nullopt;
-    KnownFile known{e["file"].get<std::string>(), e["length"].get<std::uint64_t>(), e["sha256"].get<std::string>()};
+    KnownFile known;
+    known.file = e["file"].get<std::string>();
+    known.length = e["length"].get<std::uint64_t>();
+    known.sha256 = e["sha256"].get<std::string>();
     if (const auto status = e.find("status"); status != e.end() && status->is_number_integer())
         known.status = status->get<long>();
     if (const auto fetched = e.find("fetched"); fetched != e.end() && fetched->is_string())

@@ -67,7 +67,8 @@ for args, has in faults:
         print("  its stderr: %r" % err)
 
 for args in (["search", "--archive=sometimes", "1"], ["search", "--at", "2008", "1"],
-             ["save", "--archive-rate", "fast", "1"], ["save", "--archive-timeout", "0", "1"], ["captures"]):
+             ["save", "--archive-rate", "fast", "1"], ["save", "--archive-rate", "1e-300", "1"],
+             ["save", "--archive-timeout", "0", "1"], ["captures"]):
     rc, out, err = run(*args)
     check("usage: " + " ".join(args), 2, rc)
 
