@@ -93,10 +93,6 @@ int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_of
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 ArchiveSettings sharing_pace(ArchiveSettings settings, const ArchiveStop& stop)
 {
     settings.stop = &stop;

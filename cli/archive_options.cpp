@@ -67,8 +67,7 @@ bool take_archive_option(int argc, char** argv, int& i, ArchiveOptions& options,
             return true;
         }
         double rate = std::strtod(value, &end);
-        // Slower than 0.001, the wait between requests outgrows the clock.
-        if (end == value || *end != '\0' || errno != 0 || !(rate == 0 || (rate >= 0.001 && rate < 1e6)))
+        if (end == value || *end != '\0' || errno != 0 || !(rate == 0 || (rate >= kSlowestRate && rate < 1e6)))
             problem = std::string("--archive-rate wants 0 (no limit) or at least 0.001 requests a second, not '") +
                       value + "'";
         else

@@ -22,6 +22,10 @@ struct ArchiveOptions {
     long stall_seconds = 30;        // an answer that sends no byte this long has stalled
 };
 
+// The slowest a rate option may ask for, in requests a second (0, for no
+// limit, aside): slower, the wait between requests outgrows the clock.
+inline constexpr double kSlowestRate = 0.001;
+
 // Takes argv[i], and its value, when it is one of
 //   --archive [URL]   the archive (fallback), at URL when the next argument
 //                     is an http:// or https:// address

@@ -8,8 +8,7 @@
 namespace qz::cli {
 namespace {
 
-constexpr double kSlowestRate = 0.001;     // requests a second, but for 0
-constexpr double kLongestTimeout = 86400;  // seconds
+constexpr double kLongestTimeout = 86400;  // seconds: WinINet takes milliseconds in 32 bits
 
 bool parse_number(const char* text, double& value)
 {
@@ -107,7 +106,6 @@ std::optional<SaveOptions> parse_save_options(int argc, char** argv, std::string
                 }
                 options.jobs = static_cast<int>(number);
             } else if (arg == "--rate") {
-                // Slower than that, the gap between starts outgrows the clock.
                 if (number != 0 && number < kSlowestRate) {
                     problem = "--rate wants 0 (no limit) or at least 0.001 requests a second";
                     return std::nullopt;
@@ -119,14 +117,12 @@ std::optional<SaveOptions> parse_save_options(int argc, char** argv, std::string
                     return std::nullopt;
                 }
                 options.retries = static_cast<int>(number);
-            } else if (number > kLongestTimeout) {
-                // WinINet takes milliseconds in 32 bits.
-                problem = arg + " wants seconds up to 86400";
-                return std::nullopt;
-            } else if (arg == "--connect-timeout") {
-                options.connect_timeout = number;
             } else {
-                options.stall_timeout = number;
+                if (number > kLongestTimeout) {
+                    problem = arg + " wants seconds up to 86400";
+                    return std::nullopt;
+                }
+                (arg == "--connect-timeout" ? options.connect_timeout : options.stall_timeout) = number;
             }
         } else if (arg == "--max-size") {
             const char* v = value();
