@@ -10,6 +10,7 @@ an unknown CA refused.
 
 import json
 import os
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -34,6 +35,27 @@ def one_line(stderr, has):
     lines = [line for line in stderr.splitlines() if line]
     return len(lines) == 1 and has in lines[0]
 
+
+# ---- the stand-in's certificates
+# Wine refuses a P-256 signature whose r or s is shorter than 32 bytes (one in
+# about 128) as an unknown CA's, so the stand-in signs again until neither is.
+def der(tag, body):
+    return bytes([tag, len(body)]) + body
+
+
+def with_signature(r, s):
+    signature = der(0x30, der(0x02, r) + der(0x02, s))
+    return ssl.DER_cert_to_PEM_cert(der(0x30, der(0x30, b"") + der(0x30, b"") + der(0x03, b"\0" + signature)))
+
+
+for name, r, s, full in [("both 32 bytes", b"\x11" * 32, b"\x22" * 32, True),
+                         ("r with its sign byte", b"\0\x99" + b"\x11" * 31, b"\x22" * 32, True),
+                         ("r of 31 bytes", b"\x11" * 31, b"\x22" * 32, False),
+                         ("s of 31 bytes", b"\x11" * 32, b"\x22" * 31, False)]:
+    check("full-length signature: " + name, full, archive.full_length_signature(with_signature(r, s)))
+for pem in ("ca.pem", "ca-server.pem", "unknown-ca.pem", "unknown-ca-server.pem"):
+    with open(os.path.join(os.environ["QZ_SANDBOX_DIR"], "certs", pem)) as f:
+        check("the sandbox's " + pem + " has a full-length signature", True, archive.full_length_signature(f.read()))
 
 # ---- captures
 rc, out, err = run("captures", archive.ACCOUNT)

@@ -254,22 +254,54 @@ class Server(http.server.ThreadingHTTPServer):
     request_queue_size = 64
 
 
+def der_items(data):
+    """The (tag, contents) of each DER item in data, in order."""
+    items, at = [], 0
+    while at < len(data):
+        tag, size, at = data[at], data[at + 1], at + 2
+        if size & 0x80:
+            count = size & 0x7F
+            size, at = int.from_bytes(data[at:at + count], "big"), at + count
+        items.append((tag, data[at:at + size]))
+        at += size
+    return items
+
+
+def full_length_signature(pem):
+    """Whether the certificate's P-256 signature has an r and an s of 32 bytes
+    each. Wine's crypt32 refuses a shorter one (about one signature in 128) as
+    if the certificate came from an unknown CA, so a CA made with one would fail
+    the Windows build's runs of a whole sandbox now and then."""
+    _, signature = der_items(der_items(ssl.PEM_cert_to_DER_cert(pem))[0][1])[2]
+    r, s = (value.lstrip(b"\0") for _, value in der_items(der_items(signature[1:])[0][1]))
+    return len(r) == 32 and len(s) == 32
+
+
 def make_certs(folder):
     """A trusted CA and one nobody trusts, each with a certificate for
     web.archive.org; only the CA certificates and the server keys stay."""
     def run(*args):
         subprocess.run(["openssl", *args], check=True, capture_output=True, cwd=folder)
 
+    def signed(make, pem):
+        for _ in range(20):
+            make()
+            with open(os.path.join(folder, pem)) as f:
+                if full_length_signature(f.read()):
+                    return
+        raise RuntimeError("no full-length signature for " + pem + " in 20 tries")
+
     # P-256 keys: made in a tenth of the time of RSA ones, at every sandbox start.
     key = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
     for name in ("ca", "unknown-ca"):
-        run("req", "-x509", *key, "-keyout", name + ".key", "-out", name + ".pem", "-days", "2",
-            "-subj", "/CN=qzflash test " + name)
+        signed(lambda: run("req", "-x509", *key, "-keyout", name + ".key", "-out", name + ".pem", "-days", "2",
+                           "-subj", "/CN=qzflash test " + name), name + ".pem")
         run("req", *key, "-keyout", name + "-server.key", "-out", name + "-server.csr", "-subj", "/CN=web.archive.org")
         with open(os.path.join(folder, "san.ext"), "w") as f:
             f.write("subjectAltName=DNS:web.archive.org,DNS:localhost,IP:127.0.0.1\n")
-        run("x509", "-req", "-in", name + "-server.csr", "-CA", name + ".pem", "-CAkey", name + ".key",
-            "-CAcreateserial", "-out", name + "-server.pem", "-days", "2", "-extfile", "san.ext")
+        signed(lambda: run("x509", "-req", "-in", name + "-server.csr", "-CA", name + ".pem", "-CAkey", name + ".key",
+                           "-CAcreateserial", "-out", name + "-server.pem", "-days", "2", "-extfile", "san.ext"),
+               name + "-server.pem")
         # The CA's key signs nothing more.
         os.remove(os.path.join(folder, name + ".key"))
 
