@@ -66,6 +66,7 @@ constexpr Form kForms[] = {
     {"it is not a WARC (a record at byte {} does not begin WARC/)", "它不是 WARC（第 {} 字节处的记录不以 WARC/ 开头）"},
     {"a record at byte {} is too short to be one", "第 {} 字节处的记录太短，不成记录"},
     {"cannot read it", "无法读取"},
+    {"the one there cannot be read, nor kept aside ({})", "原有的读不了，也无法移到一边（{}）"},
     {"cannot cut its torn last record away", "无法切掉残缺的最后一条记录"},
     {"cannot write at its end", "无法在末尾写入"},
     {"cannot start zlib", "zlib 无法启动"},

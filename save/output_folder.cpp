@@ -13,4 +13,9 @@ std::string beside_name(const std::string& name, const std::string& sha256)
     return name.substr(0, dot) + "%-" + sha256.substr(0, 12) + name.substr(dot);
 }
 
+std::string aside_name(const std::string& name, int n)
+{
+    return name + ".unreadable" + (n > 1 ? "." + std::to_string(n) : std::string());
+}
+
 }  // namespace qz::save

@@ -52,8 +52,14 @@ public:
                           std::string& final_name, std::string& error) = 0;
     // Whether `name` is a regular file (no link) of this length and digest.
     virtual bool holds(const std::string& name, std::uint64_t length, const std::string& sha256) = 0;
-    // The whole of a small file, or nullopt when there is none.
-    virtual std::optional<std::string> read_small(const std::string& name) = 0;
+    enum class Read { absent, whole, unreadable };
+    // The whole of a small file in the folder itself, into `text`; unreadable
+    // when something is there that cannot be read whole as a file.
+    virtual Read read_small(const std::string& name, std::string& text) = 0;
+    // Moves `name` in the folder itself aside, replacing nothing, to the
+    // first free name of `name`.unreadable, `name`.unreadable.2, ...; the
+    // name it now has, or nullopt with `error`.
+    virtual std::optional<std::string> keep_aside(const std::string& name, std::string& error) = 0;
     // Writes `name` through a part file and a rename.
     virtual bool write_atomically(const std::string& name, const std::string& content, std::string& error) = 0;
     // A path the header reader can open.
@@ -63,5 +69,9 @@ public:
 // The name beside `name` for other bytes: the digest's first 12 hex digits
 // before the extension of the last segment.
 std::string beside_name(const std::string& name, const std::string& sha256);
+
+// The `n`th name `keep_aside` tries for `name` (from 1), up to kAsideNames.
+constexpr int kAsideNames = 100;
+std::string aside_name(const std::string& name, int n);
 
 }  // namespace qz::save

@@ -133,6 +133,18 @@ bool PartFile::rewind()
 
 namespace {
 
+// Where the disk cannot rename without replacing, a hard link refuses to
+// replace just the same (but cannot move a folder). errno tells why not.
+bool rename_without_replacing(int dir, const std::string& from, const std::string& to)
+{
+    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL || ::linkat(dir, from.c_str(), dir, to.c_str(), 0) != 0)
+        return false;
+    ::unlinkat(dir, from.c_str(), 0);
+    return true;
+}
+
 class PosixFolder final : public OutputFolder {
 public:
     PosixFolder(Fd root, std::string path) : root_(std::move(root)), path_(std::move(path)) {}
@@ -171,14 +183,7 @@ public:
                 final_name = candidate;
                 return Commit::already_there;
             }
-            bool renamed = ::renameat2(h.dir.get(), h.leaf.c_str(), h.dir.get(), leaf.c_str(), RENAME_NOREPLACE) == 0;
-            // Where the disk cannot rename without replacing, a hard link
-            // refuses to replace just the same.
-            bool linked =
-                !renamed && errno == EINVAL && ::linkat(h.dir.get(), h.leaf.c_str(), h.dir.get(), leaf.c_str(), 0) == 0;
-            if (renamed || linked) {
-                if (linked)
-                    ::unlinkat(h.dir.get(), h.leaf.c_str(), 0);
+            if (rename_without_replacing(h.dir.get(), h.leaf, leaf)) {
                 h.committed = true;
                 final_name = candidate;
                 return Commit::saved;
@@ -200,17 +205,37 @@ public:
         return dir && leaf_holds(dir.get(), segments.back(), length, sha256);
     }
 
-    std::optional<std::string> read_small(const std::string& name) override
+    Read read_small(const std::string& name, std::string& text) override
     {
         Fd fd(::openat(root_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd)
-            return std::nullopt;
-        std::string text;
+            return errno == ENOENT ? Read::absent : Read::unreadable;
+        text.clear();
         char buffer[1 << 16];
-        ssize_t got;
-        while ((got = ::read(fd.get(), buffer, sizeof buffer)) > 0)
-            text.append(buffer, static_cast<std::size_t>(got));
-        return text;
+        for (;;) {
+            ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+            if (got > 0)
+                text.append(buffer, static_cast<std::size_t>(got));
+            else if (got == 0)
+                return Read::whole;
+            else if (errno != EINTR)
+                return Read::unreadable;  // a folder, say, or a failing disk
+        }
+    }
+
+    std::optional<std::string> keep_aside(const std::string& name, std::string& error) override
+    {
+        for (int n = 1; n <= kAsideNames; ++n) {
+            std::string aside = aside_name(name, n);
+            if (rename_without_replacing(root_.get(), name, aside))
+                return aside;
+            if (errno != EEXIST) {
+                error = std::strerror(errno);
+                return std::nullopt;
+            }
+        }
+        error = "every name up to " + aside_name(name, kAsideNames) + " is taken";
+        return std::nullopt;
     }
 
     bool write_atomically(const std::string& name, const std::string& content, std::string& error) override

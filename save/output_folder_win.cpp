@@ -200,20 +200,47 @@ public:
                file_holds(dir + L"\\" + segments_of(name).back(), length, sha256);
     }
 
-    std::optional<std::string> read_small(const std::string& name) override
+    Read read_small(const std::string& name, std::string& text) override
     {
         std::wstring path = root_ + L"\\" + wide_from_utf8(name);
-        if (!file_holds_something(path))
-            return std::nullopt;
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            DWORD code = GetLastError();
+            return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? Read::absent : Read::unreadable;
+        }
+        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            return Read::unreadable;
         OwnedFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         if (!file)
-            return std::nullopt;
-        std::string text;
+            return Read::unreadable;
+        text.clear();
         char buffer[1 << 16];
-        DWORD got = 0;
-        while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got)
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr))
+                return Read::unreadable;
+            if (got == 0)
+                return Read::whole;
             text.append(buffer, got);
-        return text;
+        }
+    }
+
+    std::optional<std::string> keep_aside(const std::string& name, std::string& error) override
+    {
+        std::wstring path = root_ + L"\\" + wide_from_utf8(name);
+        for (int n = 1; n <= kAsideNames; ++n) {
+            std::string aside = aside_name(name, n);
+            // Without MOVEFILE_REPLACE_EXISTING the rename never replaces.
+            if (MoveFileExW(path.c_str(), (root_ + L"\\" + wide_from_utf8(aside)).c_str(), 0))
+                return aside;
+            DWORD code = GetLastError();
+            if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) {
+                error = system_message(code);
+                return std::nullopt;
+            }
+        }
+        error = "every name up to " + aside_name(name, kAsideNames) + " is taken";
+        return std::nullopt;
     }
 
     bool write_atomically(const std::string& name, const std::string& content, std::string& error) override
@@ -246,13 +273,6 @@ public:
     }
 
 private:
-    static bool file_holds_something(const std::wstring& path)
-    {
-        DWORD attributes = GetFileAttributesW(path.c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES &&
-               !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-    }
-
     // The folder holding the last segment, each step a real folder (made
     // when `make`), never a link or junction.
     bool walk(const std::vector<std::wstring>& segments, bool make, std::wstring& dir, std::string& error)

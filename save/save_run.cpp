@@ -133,13 +133,22 @@ SaveOutcome save_modules(OutputFolder& folder, std::vector<Module>& modules, con
     }
     std::string error;
     nlohmann::json manifest;
-    if (auto text = folder.read_small(kManifestName)) {
-        if (auto read = read_manifest(*text)) {
-            manifest = std::move(*read);
+    bool write_manifest = true;
+    std::string text;
+    const OutputFolder::Read read = folder.read_small(kManifestName, text);
+    std::optional<nlohmann::json> earlier;
+    if (read == OutputFolder::Read::whole)
+        earlier = read_manifest(text);
+    if (earlier) {
+        manifest = std::move(*earlier);
+    } else if (read != OutputFolder::Read::absent) {
+        // Moved aside whole, never over an earlier one, and the new manifest
+        // starts afresh. What cannot be moved stays where it is, not written over.
+        if (auto kept = folder.keep_aside(kManifestName, error)) {
+            outcome.manifest_kept_as = std::move(*kept);
         } else {
-            // Kept aside rather than lost: the new manifest starts afresh.
-            outcome.manifest_kept_as = std::string(kManifestName) + ".unreadable";
-            folder.write_atomically(outcome.manifest_kept_as, *text, error);
+            outcome.manifest_error = "the one there cannot be read, nor kept aside (" + error + ")";
+            write_manifest = false;
         }
     }
 
@@ -177,7 +186,8 @@ SaveOutcome save_modules(OutputFolder& folder, std::vector<Module>& modules, con
     if (warc && outcome.warc_error.empty())
         outcome.warc_error = warc->error();
     manifest = merged_manifest(std::move(manifest), modules);
-    if (!folder.write_atomically(kManifestName, manifest.dump(2, ' ', false, nlohmann::json::error_handler_t::replace),
+    if (write_manifest &&
+        !folder.write_atomically(kManifestName, manifest.dump(2, ' ', false, nlohmann::json::error_handler_t::replace),
                                  error))
         outcome.manifest_error = error;
     return outcome;

@@ -10,6 +10,7 @@ link planted in the folder, and runs killed part-way.
 
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -130,19 +131,42 @@ with tempfile.TemporaryDirectory() as tmp:
     check("a manifest of the wrong kinds: the run ends as any", rc == 0, (rc, stderr))
     check("a manifest of the wrong kinds: nothing fetched again", module_requests_since(before) == [],
           module_requests_since(before))
-    # One that is no manifest at all is kept aside as it was, and a new one made.
+    # One that is no manifest at all, or that cannot be read (a folder), is
+    # moved aside as it was, never over one moved aside before, and a new one
+    # made.
     deep = '{"modules": {}, "notes": ' + "[" * 100000 + "]" * 100000 + "}"
-    for name, text in (("cut", '{"modules": {'), ("nested 100,000 deep", deep)):
-        with open(manifest_path, "w") as f:
-            f.write(text)
+    aside = [manifest_path + ".unreadable"] + [manifest_path + ".unreadable.%d" % n for n in range(2, 101)]
+    bad = (("cut", '{"modules": {'), ("nested 100,000 deep", deep), ("folder", None))
+    for n, (name, text) in enumerate(bad):
+        if text is None:
+            os.remove(manifest_path)
+            os.makedirs(os.path.join(manifest_path, "inside"))
+        else:
+            with open(manifest_path, "w") as f:
+                f.write(text)
         rc, stdout, stderr = run("--out", out, *FAST, "modulesok")
-        kept = os.path.exists(manifest_path + ".unreadable") and open(manifest_path + ".unreadable").read()
-        fresh = open(manifest_path).read()
-        check("a %s manifest: kept aside whole, a new one made" % name,
-              rc == 0 and kept == text and fresh != text and
-              len(json.loads(fresh)["modules"]) == len(standin.MODULES_OK), (rc, stderr))
-        if kept:
-            os.remove(manifest_path + ".unreadable")
+        kept = (os.path.isdir(os.path.join(aside[n], "inside")) if text is None else
+                os.path.isfile(aside[n]) and open(aside[n]).read() == text)
+        earlier = all(os.path.isfile(a) and open(a).read() == t for a, (_, t) in zip(aside[:n], bad))
+        fresh = open(manifest_path).read() if os.path.isfile(manifest_path) else ""
+        got = (rc, kept, earlier, len(json.loads(fresh or "{}").get("modules", {})), os.path.basename(aside[n]) in stderr)
+        check("a %s manifest: moved aside whole as %s, a new one made" % (name, os.path.basename(aside[n])),
+              got == (0, True, True, len(standin.MODULES_OK), True), (got, stderr))
+    # With every name aside taken, the unreadable one stays and nothing
+    # writes over it: the run says so, and fails.
+    for a in aside[3:]:
+        open(a, "w").close()
+    with open(manifest_path, "w") as f:
+        f.write("{")
+    rc, stdout, stderr = run("--out", out, *FAST, "modulesok")
+    got = (rc, open(manifest_path).read(), "cannot be read, nor kept aside" in stderr)
+    check("an unreadable manifest with nowhere to go: left as it was, the run fails", got == (1, "{", True),
+          (got, stderr))
+    with open(manifest_path, "w") as f:
+        f.write(fresh)
+    shutil.rmtree(aside[2])
+    for a in aside[:2] + aside[3:]:
+        os.remove(a)
 
     # A different file under a module's name is kept; the module goes beside it.
     victim = os.path.join(out, "qzflash.example", "modules", "ok", "one.swf")

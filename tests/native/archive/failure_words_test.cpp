@@ -78,6 +78,8 @@ TEST(FailureWords, EachFormOfTheSaveEngineInChinese)
         {"a record at byte 512 is too short to be one", "第 512 字节处的记录太短，不成记录"},
         {"cannot cut its torn last record away", "无法切掉残缺的最后一条记录"},
         {"this build cannot record its fetches in a WARC", "这个版本不能把下载记入 WARC"},
+        {"the one there cannot be read, nor kept aside (Permission denied)",
+         "原有的读不了，也无法移到一边（Permission denied）"},
     };
     for (const auto& [english, chinese] : cases)
         EXPECT_EQ(chinese_failure(english), chinese) << english;
