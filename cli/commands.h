@@ -12,6 +12,8 @@ inline constexpr int kExitUsage = 2;
 
 // Prints "qzflash-cli: PROBLEM; usage..." on stderr and returns kExitUsage.
 int usage(const std::string& problem);
+// Prints the usage text on stdout and returns kExitOk.
+int help();
 
 // Each gets the arguments after its own name.
 int rows_command(int argc, char** argv);

@@ -51,6 +51,10 @@ static int run_command(int argc, char** argv)
     if (argc < 2)
         return usage("no command");
     std::string command = argv[1];
+    // Asked of the program or of one command: the same text.
+    auto asks_help = [](const std::string& arg) { return arg == "--help" || arg == "-h"; };
+    if (asks_help(command) || (argc > 2 && asks_help(argv[2])))
+        return help();
     if (command == "rows")
         return rows_command(argc - 2, argv + 2);
     if (command == "query")

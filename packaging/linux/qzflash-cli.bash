@@ -4,7 +4,7 @@ _qzflash_cli() {
   local cur prev words cword
   _init_completion || return
   if [ "$cword" -eq 1 ]; then
-    mapfile -t COMPREPLY < <(compgen -W 'rows query search captures info save --version' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W 'rows query search captures info save --version --help' -- "$cur")
     return
   fi
   local options="" archive="--archive --archive-rate --archive-timeout --at"

@@ -33,8 +33,13 @@ complete_line() {  # the replies for a command line, the cursor at its end
 # ---- every command and option of the usage text
 usage=$("$cli" 2>&1 >/dev/null)
 check "no command is a usage error naming the commands" 1 "$(grep -c '^qzflash-cli: no command; usage:' <<<"$usage")"
-# One line per command: "rows [--json] [FILE]", ..., "--version", "save [--out DIR] ...".
-segments=$(sed 's/^.*usage: //; s/^ *//; s/qzflash-cli //g; s/ | \([a-z]\|--version\)/\n\1/g' <<<"$usage")
+for asked in --help -h "save --help" "rows -h"; do
+  # shellcheck disable=SC2086 # the command's words
+  help=$("$cli" $asked 2>/dev/null)
+  check "$asked: the usage text on standard output, status 0" "0 ${usage#*; }" "$? $help"
+done
+# One line per command: "rows [--json] [FILE]", ..., "--version", "--help", "save [--out DIR] ...".
+segments=$(sed 's/^.*usage: //; s/^ *//; s/qzflash-cli //g; s/ | \([a-z]\|--version\|--help\)/\n\1/g' <<<"$usage")
 # A line "NAME: options" names options that the commands showing [NAME] take.
 while read -r name definition; do
   segments=$(grep -v "^$name " <<<"$segments" | sed "s/\[${name%:}\]/[$definition]/g")
@@ -44,7 +49,7 @@ commands=$(complete_line "qzflash-cli ")
 while read -r command rest; do
   check "completion offers the command $command" 1 "$(tr ' ' '\n' <<<"$commands" | grep -cx -- "$command")"
   check "the manual page shows qzflash-cli $command" 1 "$(grep -c -- "^ *qzflash-cli $command\\b" <<<"$manual" | sed 's/[1-9][0-9]*/1/')"
-  [ "$command" = --version ] && continue
+  [ "$command" = --version ] || [ "$command" = --help ] && continue
   offered=$(complete_line "qzflash-cli $command --")
   for option in $(grep -o -- '--[a-z-]*' <<<"$rest" | sort -u); do
     check "$command $option: completion offers it" 1 "$(tr ' ' '\n' <<<"$offered" | grep -cx -- "$option")"
