@@ -202,7 +202,7 @@ public:
 
     Read read_small(const std::string& name, std::string& text) override
     {
-        std::wstring path = root_ + L"\\" + wide_from_utf8(name);
+        std::wstring path = in_root(name);
         DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             DWORD code = GetLastError();
@@ -227,11 +227,11 @@ public:
 
     std::optional<std::string> keep_aside(const std::string& name, std::string& error) override
     {
-        std::wstring path = root_ + L"\\" + wide_from_utf8(name);
+        std::wstring path = in_root(name);
         for (int n = 1; n <= kAsideNames; ++n) {
             std::string aside = aside_name(name, n);
             // Without MOVEFILE_REPLACE_EXISTING the rename never replaces.
-            if (MoveFileExW(path.c_str(), (root_ + L"\\" + wide_from_utf8(aside)).c_str(), 0))
+            if (MoveFileExW(path.c_str(), in_root(aside).c_str(), 0))
                 return aside;
             DWORD code = GetLastError();
             if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) {
@@ -273,6 +273,8 @@ public:
     }
 
 private:
+    std::wstring in_root(const std::string& name) const { return root_ + L"\\" + wide_from_utf8(name); }
+
     // The folder holding the last segment, each step a real folder (made
     // when `make`), never a link or junction.
     bool walk(const std::vector<std::wstring>& segments, bool make, std::wstring& dir, std::string& error)

@@ -136,9 +136,7 @@ SaveOutcome save_modules(OutputFolder& folder, std::vector<Module>& modules, con
     bool write_manifest = true;
     std::string text;
     const OutputFolder::Read read = folder.read_small(kManifestName, text);
-    std::optional<nlohmann::json> earlier;
-    if (read == OutputFolder::Read::whole)
-        earlier = read_manifest(text);
+    std::optional<nlohmann::json> earlier = read == OutputFolder::Read::whole ? read_manifest(text) : std::nullopt;
     if (earlier) {
         manifest = std::move(*earlier);
     } else if (read != OutputFolder::Read::absent) {
