@@ -64,12 +64,17 @@ Clock stoppable_clock(const ArchiveStop& stop)
 
 std::string user_agent() { return "qzflash/" QZ_VERSION " (+http://www.qzflash.example/)"; }
 
-double Pace::take(double now)
+double Pace::take(double now, bool list)
 {
     std::lock_guard<Mutex> lock(mutex_);
-    const double start = next_slot_ ? std::max(now, *next_slot_) : now;
-    if (rate_ > 0)
+    double start = next_slot_ ? std::max(now, *next_slot_) : now;
+    if (rate_ > 0) {
+        if (list) {
+            start = next_list_slot_ ? std::max(start, *next_list_slot_) : start;
+            next_list_slot_ = start + 1 / list_rate_;
+        }
         next_slot_ = start + 1 / rate_;
+    }
     return start - now;
 }
 
@@ -83,23 +88,23 @@ void Pace::hold(double until)
 
 Pace& shared_pace()
 {
-    static Pace pace(ArchiveSettings{}.rate);
+    static Pace pace(ArchiveSettings{}.rate, ArchiveSettings{}.list_rate);
     return pace;
 }
 
 ArchiveClient::ArchiveClient(ArchiveHttp& http, ArchiveSettings settings, Clock clock)
-    : http_(http), settings_(std::move(settings)), clock_(std::move(clock)), own_pace_(settings_.rate),
-      pace_(settings_.pace ? *settings_.pace : own_pace_)
+    : http_(http), settings_(std::move(settings)), clock_(std::move(clock)),
+      own_pace_(settings_.rate, settings_.list_rate), pace_(settings_.pace ? *settings_.pace : own_pace_)
 {
     while (!settings_.archive.empty() && settings_.archive.back() == '/')
         settings_.archive.pop_back();
 }
 
-HttpAnswer ArchiveClient::paced_get(const std::string& url, std::uint64_t limit)
+HttpAnswer ArchiveClient::paced_get(const std::string& url, std::uint64_t limit, bool list)
 {
     for (int busy = 0;; ++busy) {
         // Each request takes the next free slot, whichever thread or client sends it.
-        const double wait = pace_.take(clock_.now());
+        const double wait = pace_.take(clock_.now(), list);
         if (wait > 0)
             clock_.sleep(wait);
         HttpAnswer answer;
@@ -139,7 +144,8 @@ const CaptureList& ArchiveClient::captures(const std::string& address, bool pref
     Listing& listing = lists_[key];
     lock.unlock();
     CaptureList list;
-    HttpAnswer answer = paced_get(capture_list_address(settings_.archive, address, prefix), settings_.max_list_bytes);
+    HttpAnswer answer =
+        paced_get(capture_list_address(settings_.archive, address, prefix), settings_.max_list_bytes, true);
     if (!answer.failure.empty())
         list.failure = answer.failure;
     else if (answer.status != 200)
@@ -174,7 +180,7 @@ CaptureBytes ArchiveClient::fetch(const std::string& timestamp, const std::strin
     std::string url = capture_address(settings_.archive, timestamp, original);
     std::set<std::string> seen{url};
     for (int hops = 0;; ++hops) {
-        HttpAnswer answer = paced_get(url, settings_.max_size);
+        HttpAnswer answer = paced_get(url, settings_.max_size, false);
         if (!answer.failure.empty()) {
             out.failure = answer.failure;
             return out;

@@ -53,15 +53,22 @@ Clock system_clock();
 // The system's clock whose waits end early once `stop` is set.
 Clock stoppable_clock(const ArchiveStop& stop);
 
+// Capture lists a second at most, unless requests have no limit at all: the
+// Internet Archive's capture search takes 24 a minute from one address, and
+// one that goes on past its 429s is shut out for an hour.
+inline constexpr double kListRate = 0.4;
+
 // When requests to an archive may go: one slot after another at a rate,
-// held back for every client sharing it when the archive says it is busy.
+// capture lists no faster than their own, held back for every client
+// sharing it when the archive says it is busy.
 class Pace {
 public:
-    explicit Pace(double rate) : rate_(rate) {}
+    explicit Pace(double rate, double list_rate = kListRate) : rate_(rate), list_rate_(list_rate) {}
     Pace(const Pace&) = delete;
     Pace& operator=(const Pace&) = delete;
-    // Takes the next free slot at `now`; the seconds to wait for it.
-    double take(double now);
+    // Takes the next free slot at `now` for a request, or for a capture list
+    // with `list`; the seconds to wait for it.
+    double take(double now, bool list = false);
     // Nothing goes before `until`, and from then on no faster than the
     // default pace.
     void hold(double until);
@@ -69,7 +76,9 @@ public:
 private:
     Mutex mutex_;  // guards what follows
     std::optional<double> next_slot_;
-    double rate_;  // requests a second; 0: no limit
+    std::optional<double> next_list_slot_;
+    double rate_;       // requests a second; 0: no limit
+    double list_rate_;  // capture lists a second, where rate_ is not 0
 };
 
 // The program's one pace for the default archive, at the default rate, for
@@ -80,10 +89,11 @@ Pace& shared_pace();
 
 struct ArchiveSettings {
     std::string archive = kDefaultArchive;  // no trailing "/"
-    double rate = 1;                        // requests a second; 0: no limit
+    double rate = 1;                        // requests a second; 0: no limit, for lists too
+    double list_rate = kListRate;           // capture lists a second
     int busy_retries = 3;                   // 429 and 503 waited out this often
     double longest_wait = 120;              // a longer Retry-After is a failure now
-    double default_wait = 10;               // a 429 or 503 without a usable Retry-After
+    double default_wait = 60;               // a 429 or 503 without a usable Retry-After
     int most_redirects = 10;
     std::uint64_t max_size = std::uint64_t(256) << 20;
     std::size_t max_list_bytes = kMostListBytes;
@@ -113,8 +123,8 @@ struct CaptureBytes {
 
 // One client may serve several threads at once: the pace holds across them,
 // and each capture list is still asked once. A 429 or 503 holds every
-// thread back for its Retry-After, and from then on the client keeps at
-// most to the default pace of one request a second.
+// thread back for its Retry-After (a minute without one), and from then on
+// the client keeps at most to the default pace of one request a second.
 class ArchiveClient {
 public:
     ArchiveClient(ArchiveHttp& http, ArchiveSettings settings, Clock clock = system_clock());
@@ -132,8 +142,9 @@ public:
     CaptureBytes fetch(const std::string& timestamp, const std::string& original);
 
 private:
-    // One request at the client's pace, 429 and 503 waited out.
-    HttpAnswer paced_get(const std::string& url, std::uint64_t limit);
+    // One request (a capture list with `list`) at the client's pace, 429
+    // and 503 waited out.
+    HttpAnswer paced_get(const std::string& url, std::uint64_t limit, bool list);
     const Capture* listed(const std::string& timestamp, const std::string& original);
     bool stopped() const { return settings_.stop && settings_.stop->load(); }
 

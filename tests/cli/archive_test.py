@@ -181,6 +181,22 @@ with tempfile.TemporaryDirectory() as tmp:
                   "gone.qzflash.example/faults/busy.swf", "gone.qzflash.example/faults/unavailable.swf",
                   "qzflash-manifest.json"]), left)
 
+# ---- pace: the Internet Archive's capture search takes 24 requests a minute.
+# Three modules in three folders, each with a list of its own, at the
+# default pace: the lists go at least 2.5 s apart (a little less where the
+# connections took longer to open), whatever else goes between them.
+asked_before = len(open(os.environ["QZ_ARCHIVE_LOG"]).read().splitlines())
+with tempfile.TemporaryDirectory() as tmp:
+    page = os.path.join(tmp, "page.html")
+    with open(page, "wb") as f:
+        f.write(b"".join(b'<embed src="%s/paced/%s/m.swf" />\n' % (GONE.encode(), d) for d in (b"a", b"b", b"c")))
+    rc, out, err = run("save", "--quiet", "--archive=only", "--out", os.path.join(tmp, "out"), "--page", page)
+    lists = [float(line.rsplit(" ", 1)[1]) for line in
+             open(os.environ["QZ_ARCHIVE_LOG"]).read().splitlines()[asked_before:] if "/cdx/search/cdx?" in line]
+    gaps = [round(b - a, 1) for a, b in zip(lists, lists[1:])]
+    check("capture lists at the default pace: three, 2.5 s apart", (3, True),
+          (len(lists), all(gap >= 2.3 for gap in gaps) or gaps))
+
 log = open(os.environ["QZ_ARCHIVE_LOG"]).read().splitlines()
 check("every request names the program and its version", True,
       bool(log) and all("qzflash/1.0.0 " in line for line in log))

@@ -33,7 +33,8 @@ and the faults, each by its original address:
 With --rate-limit N (3 by default; 0 for none), the N+1st request within a
 second gets 429 with Retry-After: 1.
 
-Each request line is appended to --log.
+Each request is appended to --log as a line: its method, path and User-Agent,
+then the time it came (monotonic seconds).
 """
 
 import argparse
@@ -161,7 +162,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         with self.lock, open(self.server.log, "a") as log:
-            log.write("%s %s %s\n" % (self.command, self.path, self.headers.get("User-Agent", "")))
+            log.write("%s %s %s %.3f\n" % (self.command, self.path, self.headers.get("User-Agent", ""),
+                                           time.monotonic()))
         if self.server.rate_limit:
             now = time.monotonic()
             with self.lock:

@@ -177,11 +177,45 @@ TEST(ArchiveClient, ClientsSharingAPaceKeepItBetweenThem)
         auto client = f.client();
         EXPECT_TRUE(client.captures(address, false).failure.empty()) << address;
     }
-    // a; b a second on; b's Retry-After of 5 s; c and d a second apart.
+    // a; b a list's 2.5 s on; b's Retry-After of 5 s; c and d 2.5 s apart.
     std::vector<double> at;
     for (auto& asked : f.http.asked)
         at.push_back(asked.second - 100);
-    EXPECT_EQ(at, (std::vector<double>{0, 1, 6, 7, 8}));
+    EXPECT_EQ(at, (std::vector<double>{0, 2.5, 7.5, 10, 12.5}));
+}
+
+// The Internet Archive's capture search takes 24 requests a minute; the
+// captures themselves go at the client's rate in between.
+TEST(ArchiveClient, CaptureListsGoNoFasterThanTheArchivesSearchTakesThem)
+{
+    struct Case {
+        double rate;
+        std::vector<double> at;  // list a, capture, list b, capture, list c
+    };
+    const Case cases[] = {
+        {1, {0, 1, 2.5, 3.5, 5}},
+        {4, {0, 0.25, 2.5, 2.75, 5}},
+        {0.2, {0, 5, 10, 15, 20}},  // a slower rate holds lists back too
+        {0, {0, 0, 0, 0, 0}},       // no limit is no limit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        Fixture f;
+        f.settings.rate = c.rate;
+        for (const char* a : {"a", "b", "c"})
+            f.http.script[list_of(a)] = {ok("[]")};
+        f.http.script[bytes_of("20080101000000", "http://h/x.swf")] = {ok("FWS")};
+        auto client = f.client();
+        client.captures("a", false);
+        client.fetch("20080101000000", "http://h/x.swf");
+        client.captures("b", false);
+        client.fetch("20080101000000", "http://h/x.swf");
+        client.captures("c", false);
+        std::vector<double> at;
+        for (auto& asked : f.http.asked)
+            at.push_back(asked.second - 100);
+        EXPECT_EQ(at, c.at);
+    }
 }
 
 TEST(ArchiveClient, BusyAnswersAreWaitedOut)
@@ -200,9 +234,12 @@ TEST(ArchiveClient, BusyAnswersAreWaitedOut)
          true,
          {20 - 100},  // replaced below: the date is 20 s after the fixture's wall clock
          ""},
-        {"429 without Retry-After", {status(429), ok("[]")}, true, {10}, ""},
+        // The Internet Archive sends none, and shuts out an address that goes on
+        // past its 429s for a minute.
+        {"429 without Retry-After", {status(429), ok("[]")}, true, {60}, ""},
         {"429 asking too long", {status(429, "", "3600")}, false, {}, "3600 s"},
-        {"429 for ever", {status(429, "", "1")}, false, {1, 1, 1}, "4 times"},
+        // Once held, the client keeps the default pace: lists 2.5 s apart.
+        {"429 for ever", {status(429, "", "1")}, false, {1, 2.5, 2.5}, "4 times"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -403,10 +440,11 @@ TEST(ArchiveClient, ThreadsShareOneListAndOnePace)
     for (auto& t : threads)
         t.join();
     std::sort(waits.begin(), waits.end());
-    // The first of the five waits out the slot the list before took.
+    // The first of the five waits out the slot the list before took; lists
+    // go at their own pace, slower than the client's rate.
     ASSERT_EQ(waits.size(), 5u);
     for (std::size_t i = 0; i < waits.size(); ++i)
-        EXPECT_NEAR(waits[i], 0.1 * static_cast<double>(i + 1), 1e-9);
+        EXPECT_NEAR(waits[i], static_cast<double>(i + 1) / kListRate, 1e-9);
 }
 
 TEST(ArchiveClient, AStopEndsWaitsAndRequests)
@@ -439,8 +477,9 @@ TEST(ArchiveClient, ABusyArchiveSlowsAnUnlimitedClientToTheDefaultPace)
     auto client = f.client();
     for (const char* address : {"http://h/a.swf", "http://h/b.swf", "http://h/c.swf"})
         EXPECT_TRUE(client.captures(address, false).failure.empty()) << address;
-    // Retry-After's 2 s, then one request a second where none held it back before.
-    EXPECT_EQ(f.slept, (std::vector<double>{2, 1, 1}));
+    // Retry-After's 2 s, then the default pace where none held it back before:
+    // these are capture lists, 2.5 s apart.
+    EXPECT_EQ(f.slept, (std::vector<double>{2, 2.5, 2.5}));
 }
 
 // Modules sharing a folder are listed together, once; a module gets a list of
