@@ -2,6 +2,7 @@
 #include "archived_page.h"
 
 #include <algorithm>
+#include <set>
 
 #include "extract.h"
 
@@ -44,10 +45,18 @@ ArchivedPage archived_page(ArchiveClient& client, const std::string& query_prefi
     }
     std::string last_failure;
     int tried = 0;
+    // Captures of the same digest hold the same page: one read without
+    // modules says it for all of them.
+    std::set<std::string> read_without_modules;
     for (std::size_t index : order) {
-        if (tried++ == kMostPageTries)
+        const Capture& capture = mine[index];
+        const bool digest = !capture.digest.empty() && capture.digest != "-";
+        if (digest && read_without_modules.count(capture.digest))
+            continue;
+        if (tried == kMostPageTries)
             break;
-        CaptureBytes bytes = client.fetch(mine[index].timestamp, mine[index].original);
+        ++tried;
+        CaptureBytes bytes = client.fetch(capture.timestamp, capture.original);
         if (!bytes.failure.empty()) {
             last_failure = bytes.failure;
             continue;
@@ -58,10 +67,12 @@ ArchivedPage archived_page(ArchiveClient& client, const std::string& query_prefi
             page.original = bytes.original;
             return page;
         }
+        if (digest && bytes.digest_checked)
+            read_without_modules.insert(capture.digest);
         last_failure = "no capture tried lists any module";
     }
-    page.failure = std::to_string(std::min<std::size_t>(order.size(), kMostPageTries)) + " of " +
-                   std::to_string(order.size()) + " captures of the page tried: " + last_failure;
+    page.failure =
+        std::to_string(tried) + " of " + std::to_string(order.size()) + " captures of the page tried: " + last_failure;
     return page;
 }
 

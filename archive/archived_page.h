@@ -28,7 +28,8 @@ struct ArchivedPage {
 
 // The captures of every address that begins with `query_prefix` (the query
 // address up to and with the account), those of `account` alone, tried in
-// preferred_order until one whose body `lists_modules`.
+// preferred_order until one whose body `lists_modules`; a capture of the
+// digest of one read without modules is passed over, uncounted.
 ArchivedPage archived_page(ArchiveClient& client, const std::string& query_prefix, const std::string& account,
                            const std::optional<std::string>& at,
                            const std::function<bool(std::string_view body)>& lists_modules);

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
+#include <map>
+#include <numeric>
 
 #include <nlohmann/json.hpp>
 
@@ -283,19 +286,56 @@ std::string iso_of(std::string_view timestamp)
 
 std::vector<std::size_t> preferred_order(const std::vector<Capture>& captures, const std::optional<std::string>& at)
 {
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < captures.size(); ++i)
+    // A revisit is a capture the crawler found unchanged: it stands, at its
+    // own time, for the 200 capture it repeats (the latest one before it of
+    // the same address and digest), and that capture is what is fetched.
+    std::map<std::pair<std::string_view, std::string_view>, std::vector<std::size_t>> good;  // oldest first
+    std::vector<std::size_t> by_time(captures.size());
+    std::iota(by_time.begin(), by_time.end(), std::size_t(0));
+    std::stable_sort(by_time.begin(), by_time.end(),
+                     [&](std::size_t a, std::size_t b) { return captures[a].timestamp < captures[b].timestamp; });
+    for (std::size_t i : by_time)
         if (captures[i].status == "200" && seconds_of(captures[i].timestamp))
-            order.push_back(i);
+            good[{captures[i].original, captures[i].digest}].push_back(i);
+
+    struct Candidate {
+        std::size_t when;   // the capture whose time counts
+        std::size_t fetch;  // the capture fetched
+    };
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < captures.size(); ++i) {
+        const Capture& c = captures[i];
+        if (!seconds_of(c.timestamp))
+            continue;
+        if (c.status == "200") {
+            candidates.push_back({i, i});
+        } else if (c.mimetype == "warc/revisit" && !c.digest.empty() && c.digest != "-") {
+            auto same = good.find({c.original, c.digest});
+            if (same == good.end())
+                continue;
+            auto after =
+                std::upper_bound(same->second.begin(), same->second.end(), c.timestamp,
+                                 [&](const std::string& t, std::size_t j) { return t < captures[j].timestamp; });
+            if (after != same->second.begin())
+                candidates.push_back({i, *std::prev(after)});
+        }
+    }
     const std::int64_t target = at ? seconds_of(*at).value_or(0) : 0;
     auto key = [&](std::size_t i) {
         std::int64_t when = *seconds_of(captures[i].timestamp);
         return at ? (when > target ? when - target : target - when) : -when;
     };
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        std::int64_t ka = key(a), kb = key(b);
-        return ka != kb ? ka < kb : captures[a].timestamp < captures[b].timestamp;
+    std::stable_sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
+        std::int64_t ka = key(a.when), kb = key(b.when);
+        return ka != kb ? ka < kb : captures[a.when].timestamp < captures[b.when].timestamp;
     });
+    std::vector<std::size_t> order;
+    std::vector<bool> taken(captures.size());
+    for (const Candidate& c : candidates)
+        if (!taken[c.fetch]) {
+            taken[c.fetch] = true;
+            order.push_back(c.fetch);
+        }
     return order;
 }
 

@@ -70,7 +70,10 @@ std::string iso_of(std::string_view timestamp);
 
 // The captures' indices in the order they are tried: those with status 200
 // only, nearest `at` first (a 14-digit timestamp), or newest first without
-// it; ties go to the earlier capture.
+// it; ties go to the earlier capture. A revisit (mimetype warc/revisit: the
+// crawler found the address unchanged) places, at its own time, the 200
+// capture it repeats: the latest before it of the same address and digest.
+// Each index comes once.
 std::vector<std::size_t> preferred_order(const std::vector<Capture>& captures, const std::optional<std::string>& at);
 
 // RFC 4648 base32 of the bytes, without padding: the form of the digests.

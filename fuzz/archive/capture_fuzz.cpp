@@ -1,6 +1,7 @@
 // libFuzzer target of what a web archive sends back, any bytes:
 // - as a capture list: read whole or refused with one line, and the
-//   captures it keeps have 14-digit timestamps, tried in a valid order;
+//   captures it keeps have 14-digit timestamps, tried in a valid order,
+//   each once;
 // - as a redirect's Location: an id_ address splits into a timestamp and
 //   an address that build the same id_ address again;
 // - as a date (Memento-Datetime, Retry-After): a timestamp that reads back
@@ -42,8 +43,11 @@ void capture_list(std::string_view bytes)
         require(digits(c.timestamp, 14));
     for (auto at : {std::optional<std::string>(), std::optional<std::string>("20080301000000")}) {
         std::vector<std::size_t> order = preferred_order(captures, at);
-        for (std::size_t i : order)
-            require(i < captures.size() && captures[i].status == "200");
+        std::vector<bool> seen(captures.size());
+        for (std::size_t i : order) {
+            require(i < captures.size() && captures[i].status == "200" && !seen[i]);
+            seen[i] = true;
+        }
     }
     for (const Capture& c : captures_of_account(captures, "608317"))
         require(query_value(c.original, "uin") == "608317");

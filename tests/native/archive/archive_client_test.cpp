@@ -13,6 +13,7 @@
 
 #include "archive_client.h"
 #include "archived_module.h"
+#include "archived_page.h"
 #include "digest.h"
 
 using namespace qz::archive;
@@ -480,6 +481,40 @@ TEST(ArchiveClient, ABusyArchiveSlowsAnUnlimitedClientToTheDefaultPace)
     // Retry-After's 2 s, then the default pace where none held it back before:
     // these are capture lists, 2.5 s apart.
     EXPECT_EQ(f.slept, (std::vector<double>{2, 2.5, 2.5}));
+}
+
+// A page captured again and again unchanged is read once: its twins do not
+// use up the tries before an older capture that lists modules.
+TEST(ArchivedPage, CapturesOfOneDigestAreReadOnce)
+{
+    const std::string prefix = "http://p/page?uin=1";
+    const std::string empty = "<html>nothing here</html>";
+    const std::string listing = "<embed src=\"http://h/m.swf\">";
+    std::string rows = R"([["timestamp","original","statuscode","mimetype","digest"])";
+    auto add = [&](const std::string& timestamp, const std::string& body) {
+        rows += R"(,[")" + timestamp + R"(",")" + prefix + R"(&t=)" + timestamp + R"(","200","text/html",")" +
+                digest_of(body) + R"("])";
+    };
+    Fixture f;
+    for (int year = 2009; year >= 2003; --year) {
+        const std::string timestamp = std::to_string(year) + "0101000000";
+        add(timestamp, year == 2003 ? listing : empty);
+        // The newest capture's bytes do not come: its twins are still tried.
+        f.http.script[bytes_of(timestamp, prefix + "&t=" + timestamp)] = {
+            year == 2009 ? status(404) : ok(year == 2003 ? listing : empty)};
+    }
+    f.http.script[capture_list_address(kArchive, prefix, true)] = {ok(rows + "]")};
+    auto client = f.client();
+    ArchivedPage page = archived_page(client, prefix, "1", std::nullopt, page_lists_modules);
+    EXPECT_EQ(page.failure, "");
+    EXPECT_EQ(page.timestamp, "20030101000000");
+    std::vector<std::string> asked;
+    for (const auto& [url, when] : f.http.asked)
+        asked.push_back(url);
+    EXPECT_EQ(asked, (std::vector<std::string>{capture_list_address(kArchive, prefix, true),
+                                               bytes_of("20090101000000", prefix + "&t=20090101000000"),
+                                               bytes_of("20080101000000", prefix + "&t=20080101000000"),
+                                               bytes_of("20030101000000", prefix + "&t=20030101000000")}));
 }
 
 // Modules sharing a folder are listed together, once; a module gets a list of

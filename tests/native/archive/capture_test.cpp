@@ -191,6 +191,27 @@ TEST(Order, NewestFirstOrNearestTheDateAmongGoodCaptures)
     EXPECT_TRUE(preferred_order({}, std::nullopt).empty());
 }
 
+// A capture the crawler found unchanged (a revisit) places the capture it
+// repeats at its own time: a page of mid-2009 gets what the module was then.
+TEST(Order, ARevisitPlacesTheCaptureItRepeatsAtItsOwnTime)
+{
+    std::vector<Capture> list = {
+        {"20080101000000", "a", "200", "application/x-shockwave-flash", "AAAA", ""},
+        {"20090501000000", "a", "-", "warc/revisit", "AAAA", ""},
+        {"20090801000000", "a", "200", "application/x-shockwave-flash", "BBBB", ""},
+        {"20090515000000", "a", "-", "warc/revisit", "CCCC", ""},  // repeats nothing listed
+        {"20090520000000", "b", "-", "warc/revisit", "AAAA", ""},  // another address
+        {"20070101000000", "a", "-", "warc/revisit", "AAAA", ""},  // before what it would repeat
+        {"20090510000000", "a", "-", "warc/revisit", "-", ""},     // no digest
+    };
+    EXPECT_EQ(preferred_order(list, std::string("20090601000000")), (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(preferred_order(list, std::nullopt), (std::vector<std::size_t>{2, 0}));
+    EXPECT_EQ(preferred_order(list, std::string("20080115000000")), (std::vector<std::size_t>{0, 2}));
+    // The latest capture of the digest before the revisit, not the first.
+    list.push_back({"20081201000000", "a", "200", "application/x-shockwave-flash", "AAAA", ""});
+    EXPECT_EQ(preferred_order(list, std::string("20090601000000")), (std::vector<std::size_t>{7, 2, 0}));
+}
+
 TEST(Digests, Base32OfRfc4648AndOfSha1)
 {
     struct Case {
