@@ -28,8 +28,7 @@ WindowSearch search_with_archive(std::string_view account, PageTransport& live, 
         return out;
     asking_archive();
     const std::string number(account);
-    archive::ArchivedPage page = archive::archived_page(client, std::string(kAddressPrefix) + number, number,
-                                                        std::nullopt, archive::page_lists_modules);
+    archive::ArchivedPage page = archive::archived_page(client, number, std::nullopt, archive::page_lists_modules);
     if (!page.failure.empty()) {
         out.archive_failure = page.failure;
         return out;

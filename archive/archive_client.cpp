@@ -132,9 +132,9 @@ HttpAnswer ArchiveClient::paced_get(const std::string& url, std::uint64_t limit,
     }
 }
 
-const CaptureList& ArchiveClient::captures(const std::string& address, bool prefix)
+const CaptureList& ArchiveClient::captures(const std::string& address, bool prefix, const std::string& filter)
 {
-    auto key = std::make_pair(address, prefix);
+    auto key = std::make_tuple(address, prefix, filter);
     std::unique_lock<Mutex> lock(mutex_);
     if (auto found = lists_.find(key); found != lists_.end()) {
         listed_.wait(lock, [&] { return found->second.ready; });
@@ -145,7 +145,7 @@ const CaptureList& ArchiveClient::captures(const std::string& address, bool pref
     lock.unlock();
     CaptureList list;
     HttpAnswer answer =
-        paced_get(capture_list_address(settings_.archive, address, prefix), settings_.max_list_bytes, true);
+        paced_get(capture_list_address(settings_.archive, address, prefix, filter), settings_.max_list_bytes, true);
     if (!answer.failure.empty())
         list.failure = answer.failure;
     else if (answer.status != 200)

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "capture.h"
@@ -131,10 +132,10 @@ public:
 
     const ArchiveSettings& settings() const { return settings_; }
 
-    // The captures of `address` (of every address it begins, with `prefix`),
-    // asked of the archive once per client; a thread asking for a list
-    // another is fetching waits for it.
-    const CaptureList& captures(const std::string& address, bool prefix);
+    // The captures of `address` (of every address it begins, with `prefix`;
+    // those `filter` keeps, with one), asked of the archive once per client;
+    // a thread asking for a list another is fetching waits for it.
+    const CaptureList& captures(const std::string& address, bool prefix, const std::string& filter = {});
 
     // The original bytes of the capture of `original` at `timestamp` (or the
     // archive's closest one). A body whose length or SHA-1 differ from what a
@@ -160,7 +161,7 @@ private:
     Pace& pace_;
     Mutex mutex_;  // guards what follows
     Condition listed_;
-    std::map<std::pair<std::string, bool>, Listing> lists_;
+    std::map<std::tuple<std::string, bool, std::string>, Listing> lists_;
 };
 
 }  // namespace qz::archive

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "extract.h"
+#include "query.h"
 
 namespace qz::archive {
 namespace {
@@ -27,12 +28,18 @@ bool page_lists_modules(std::string_view page)
     return count.rows != 0;
 }
 
-ArchivedPage archived_page(ArchiveClient& client, const std::string& query_prefix, const std::string& account,
-                           const std::optional<std::string>& at,
+std::string page_service_address() { return std::string(kAddressPrefix.substr(0, kAddressPrefix.find('?'))); }
+
+const CaptureList& account_page_captures(ArchiveClient& client, const std::string& account)
+{
+    return client.captures(page_service_address(), true, parameter_filter("uin", account));
+}
+
+ArchivedPage archived_page(ArchiveClient& client, const std::string& account, const std::optional<std::string>& at,
                            const std::function<bool(std::string_view body)>& lists_modules)
 {
     ArchivedPage page;
-    const CaptureList& list = client.captures(query_prefix, true);
+    const CaptureList& list = account_page_captures(client, account);
     if (!list.failure.empty()) {
         page.failure = list.failure;
         return page;

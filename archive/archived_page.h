@@ -26,12 +26,20 @@ struct ArchivedPage {
     std::string original;   // the page's address as captured
 };
 
-// The captures of every address that begins with `query_prefix` (the query
-// address up to and with the account), those of `account` alone, tried in
-// preferred_order until one whose body `lists_modules`; a capture of the
-// digest of one read without modules is passed over, uncounted.
-ArchivedPage archived_page(ArchiveClient& client, const std::string& query_prefix, const std::string& account,
-                           const std::optional<std::string>& at,
+// The service's address without its query (the account's page was
+// captured under it with many queries).
+std::string page_service_address();
+
+// The captures of the account's page: every capture of the service's
+// address whose `uin` is the account, asked with a filter. The account
+// cannot be asked by prefix: the archive's index orders the query's
+// parameters by name, and `uin` comes after `t`, `type` and the others.
+const CaptureList& account_page_captures(ArchiveClient& client, const std::string& account);
+
+// The account's captures (account_page_captures, those of `account` alone),
+// tried in preferred_order until one whose body `lists_modules`; a capture
+// of the digest of one read without modules is passed over, uncounted.
+ArchivedPage archived_page(ArchiveClient& client, const std::string& account, const std::optional<std::string>& at,
                            const std::function<bool(std::string_view body)>& lists_modules);
 
 }  // namespace qz::archive

@@ -88,17 +88,34 @@ int days_in_month(int y, int m)
 
 }  // namespace
 
-std::string capture_list_address(std::string_view archive, std::string_view address, bool prefix)
+std::string capture_list_address(std::string_view archive, std::string_view address, bool prefix,
+                                 std::string_view filter)
 {
     std::string out(archive);
     out += "/cdx/search/cdx?url=";
     out += parameter_escaped(address);
     if (prefix)
         out += "&matchType=prefix";
+    if (!filter.empty())
+        out += "&filter=" + parameter_escaped(filter);
     out += "&output=json&fl=";
     out += kCaptureFields;
     out += "&limit=" + std::to_string(kMostCaptures);
     return out;
+}
+
+std::string parameter_filter(std::string_view name, std::string_view value)
+{
+    // A regular expression over the whole address, as the Wayback CDX server
+    // matches it, with the name and value matched as they are.
+    std::string regex = "original:.*[?&]";
+    for (std::string_view part : {name, std::string_view("="), value})
+        for (char c : part) {
+            if (std::string_view(".[]{}()*+?^$|\\").find(c) != std::string_view::npos)
+                regex += '\\';
+            regex += c;
+        }
+    return regex + "(&.*)?";
 }
 
 std::string capture_address(std::string_view archive, std::string_view timestamp, std::string_view original)

@@ -30,8 +30,16 @@ inline constexpr std::size_t kMostCaptures = 10000;
 inline constexpr std::size_t kMostListBytes = std::size_t(8) << 20;
 
 // The CDX address listing the captures of `address`, or of every address
-// that begins with it when `prefix`. `archive` has no trailing "/".
-std::string capture_list_address(std::string_view archive, std::string_view address, bool prefix);
+// that begins with it when `prefix`, and with `filter` those it keeps.
+// `archive` has no trailing "/".
+std::string capture_list_address(std::string_view archive, std::string_view address, bool prefix,
+                                 std::string_view filter = {});
+
+// The CDX filter keeping the captures whose original address has the query
+// parameter `name` equal to `value`. An archive's index orders a query's
+// parameters by name (its canonical form), so no prefix of an address picks
+// out a parameter that does not come first there.
+std::string parameter_filter(std::string_view name, std::string_view value);
 
 // The id_ address of a capture's original bytes.
 std::string capture_address(std::string_view archive, std::string_view timestamp, std::string_view original);

@@ -7,6 +7,7 @@
 
 #include "archive_http.h"
 #include "archive_options.h"
+#include "archived_page.h"
 #include "commands.h"
 #include "printable.h"
 #include "json_print.h"
@@ -47,8 +48,10 @@ int captures_command(int argc, char** argv)
     archive::PlatformArchiveHttp http(nullptr, options.stall_seconds);
     archive::ArchiveClient client(http, {options.archive, options.rate});
     const bool account = is_account(operand);
-    const std::string query = account ? account_query_prefix(operand) : operand;
-    const archive::CaptureList& list = client.captures(query, account);
+    const std::string query = account ? archive::page_service_address() : operand;
+    const std::string filter = account ? archive::parameter_filter("uin", operand) : std::string();
+    const archive::CaptureList& list =
+        account ? archive::account_page_captures(client, operand) : client.captures(operand, false);
     if (!list.failure.empty()) {
         std::fprintf(stderr, "qzflash-cli: %s: %s\n", client.settings().archive.c_str(), list.failure.c_str());
         return kExitFailed;
@@ -73,8 +76,11 @@ int captures_command(int argc, char** argv)
                         {"digest", c.digest},
                         {"length", c.length},
                         {"capture", archive::capture_address(client.settings().archive, c.timestamp, c.original)}});
-    print_json(
-        {{"archive", client.settings().archive}, {"query", query}, {"prefix", account}, {"captures", std::move(rows)}});
+    print_json({{"archive", client.settings().archive},
+                {"query", query},
+                {"prefix", account},
+                {"filter", account ? nlohmann::json(filter) : nlohmann::json()},
+                {"captures", std::move(rows)}});
     return kExitOk;
 }
 

@@ -25,8 +25,6 @@ archive::ArchiveSettings archive_settings(const ArchiveOptions& options, const a
 
 }  // namespace
 
-std::string account_query_prefix(const std::string& account) { return std::string(kAddressPrefix) + account; }
-
 nlohmann::json source_json(const Source& source)
 {
     if (!source.archived)
@@ -72,8 +70,8 @@ FoundPage PageFinder::find(const std::string& account)
                     : page.body.empty() ? "the live page could not be fetched"
                                         : "the live page lists no modules";
     }
-    archive::ArchivedPage archived = archive::archived_page(*client_, account_query_prefix(account), account,
-                                                            options_.at, archive::page_lists_modules);
+    archive::ArchivedPage archived =
+        archive::archived_page(*client_, account, options_.at, archive::page_lists_modules);
     if (!archived.failure.empty()) {
         page.failure =
             (live_said.empty() ? "" : live_said + ", and ") + client_->settings().archive + ": " + archived.failure;

@@ -18,10 +18,6 @@ class WireListener;
 
 namespace qz::cli {
 
-// The query address up to and with the account: the prefix its page was
-// captured under, whatever its other parameters.
-std::string account_query_prefix(const std::string& account);
-
 // Where a page's or a module's bytes came from.
 struct Source {
     bool archived = false;

@@ -61,11 +61,20 @@ for pem in ("ca.pem", "ca-server.pem", "unknown-ca.pem", "unknown-ca-server.pem"
 rc, out, err = run("captures", archive.ACCOUNT)
 check("captures of an account: its own three, not its neighbour's", (0, ["20070101000000", "20080301000000",
       "20090101000000"]), (rc, [line.split("\t")[0] for line in out.splitlines()]))
+# The archive's index orders a query's parameters by name (the stand-in's
+# too), so the account's page is asked as every capture of the service's
+# address, filtered by its uin.
+rc, out, err = run("captures", "--json", archive.ACCOUNT)
+doc = json.loads(out) if rc == 0 else {}
+check("captures of an account as JSON: the service's address, filtered",
+      (0, "http://r.qzone.qq.com/cgi-bin/custom/output_custom_window.cgi", True,
+       "original:.*[?&]uin=9000001(&.*)?", 3),
+      (rc, doc.get("query"), doc.get("prefix"), doc.get("filter"), len(doc.get("captures", []))))
 rc, out, err = run("captures", "--json", GONE + archive.ARCHIVED[0])
 doc = json.loads(out) if rc == 0 else {}
-check("captures of an address as JSON", (0, False, ["20050101000000", "20080305000000", "20120101000000"],
+check("captures of an address as JSON", (0, False, None, ["20050101000000", "20080305000000", "20120101000000"],
       "https://web.archive.org/web/20050101000000id_/" + GONE + archive.ARCHIVED[0]),
-      (rc, doc.get("prefix"), [c["timestamp"] for c in doc.get("captures", [])],
+      (rc, doc.get("prefix"), doc.get("filter"), [c["timestamp"] for c in doc.get("captures", [])],
        doc.get("captures", [{}])[0].get("capture")))
 
 # ---- each fault of the archive: one line, status 1

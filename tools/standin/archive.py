@@ -7,9 +7,12 @@ sandbox mounts that CA alone over the system's CA bundle. On --untrusted-port
 it answers the same with a certificate from a second CA nobody trusts.
 
 Address forms, as the Internet Archive's and pywb's:
-    /cdx/search/cdx?url=U[&matchType=prefix]&output=json&fl=F,..&limit=N
-        the captures of U (of every address beginning with U with prefix) as
-        a JSON array whose first row names the fields F
+    /cdx/search/cdx?url=U[&matchType=prefix][&filter=[!]FIELD:REGEX]&output=json&fl=F,..&limit=N
+        the captures of U (of every address beginning with U with prefix)
+        whose FIELD matches REGEX whole (does not, with !), as a JSON array
+        whose first row names the fields F. As an archive's index keys them,
+        addresses compare with their query's parameters in order of name: a
+        prefix that ends inside a query finds only what sorts after it.
     /web/TIMESTAMP id_/ORIGINAL  (no space)
         the capture's original bytes with Memento-Datetime and
         Link: <ORIGINAL>; rel="original"; a timestamp that names no capture
@@ -44,6 +47,7 @@ import hashlib
 import http.server
 import json
 import os
+import re
 import signal
 import ssl
 import subprocess
@@ -122,6 +126,22 @@ def kept_digest(original, timestamp, body):
     return DIGESTS[key]
 
 
+def index_key(address):
+    """An address as an archive's index orders it: its query's parameters
+    sorted by name (the other parts of the canonical form do not matter here)."""
+    head, mark, query = address.partition("?")
+    return head + mark + "&".join(sorted(query.split("&"))) if mark else address
+
+
+def kept_by(filters, values):
+    for f in filters:
+        negated = f.startswith("!")
+        field, _, regex = f.lstrip("!").partition(":")
+        if bool(re.fullmatch(regex, values.get(field, ""))) == negated:
+            return False
+    return True
+
+
 def http_date(timestamp):
     t = time.strptime(timestamp, "%Y%m%d%H%M%S")
     return time.strftime("%a, %d %b %Y %H:%M:%S GMT", t)
@@ -183,6 +203,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def capture_list(self, query):
         url = query.get("url", [""])[0]
         prefix = query.get("matchType", [""])[0] == "prefix"
+        filters = query.get("filter", [])
         fields = query.get("fl", ["timestamp,original,statuscode,mimetype,digest,length"])[0].split(",")
         limit = int(query.get("limit", ["100000"])[0])
         for name, body in (("html", b"<!DOCTYPE html><html><body>Wayback Machine</body></html>"),
@@ -195,7 +216,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send(200, body, kind="application/json")
         rows = [fields]
         for (original, timestamp), (status, body, _, kind) in CAPTURES.items():
-            if original == url or (prefix and original.startswith(url)):
+            key = index_key(original)
+            if key == index_key(url) or (prefix and key.startswith(index_key(url))):
                 # The faults' lists say what a good capture would: 200 and the
                 # digest of the bytes (but for digest.swf's).
                 wrong = original.endswith("/faults/digest.swf")
@@ -203,8 +225,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                           "statuscode": "200" if "/faults/" in original else str(status), "mimetype": kind,
                           "digest": "A" * 32 if wrong else kept_digest(original, timestamp, body),
                           "length": str(len(body) + 400),
-                          "urlkey": original}
-                rows.append([values.get(f, "-") for f in fields])
+                          "urlkey": key}
+                if kept_by(filters, values):
+                    rows.append([values.get(f, "-") for f in fields])
         rows = rows[:limit + 1] if len(rows) > 1 else []
         self.send(200, json.dumps(rows).encode(), kind="application/json")
 

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "archived_page.h"
 #include "capture.h"
 #include "scripted_transport.h"
 #include "window_search.h"
@@ -64,7 +65,8 @@ TEST(WindowSearch, TheArchiveOnlyWhereTheLivePageListsNoModule)
         live.body = c.live_page;
         live.length = std::to_string(c.live_page.size());
         ScriptedArchive http;
-        const std::string list = archive::capture_list_address(kArchive, kPrefix + "9000001", true);
+        const std::string list = archive::capture_list_address(kArchive, archive::page_service_address(), true,
+                                                               archive::parameter_filter("uin", "9000001"));
         http.answers[list] =
             ok(c.listed ? R"([["timestamp","original","statuscode"],["20080301000000",")" + original + R"(","200"]])"
                         : "[]");

@@ -503,16 +503,16 @@ TEST(ArchivedPage, CapturesOfOneDigestAreReadOnce)
         f.http.script[bytes_of(timestamp, prefix + "&t=" + timestamp)] = {
             year == 2009 ? status(404) : ok(year == 2003 ? listing : empty)};
     }
-    f.http.script[capture_list_address(kArchive, prefix, true)] = {ok(rows + "]")};
+    const std::string list = capture_list_address(kArchive, page_service_address(), true, parameter_filter("uin", "1"));
+    f.http.script[list] = {ok(rows + "]")};
     auto client = f.client();
-    ArchivedPage page = archived_page(client, prefix, "1", std::nullopt, page_lists_modules);
+    ArchivedPage page = archived_page(client, "1", std::nullopt, page_lists_modules);
     EXPECT_EQ(page.failure, "");
     EXPECT_EQ(page.timestamp, "20030101000000");
     std::vector<std::string> asked;
     for (const auto& [url, when] : f.http.asked)
         asked.push_back(url);
-    EXPECT_EQ(asked, (std::vector<std::string>{capture_list_address(kArchive, prefix, true),
-                                               bytes_of("20090101000000", prefix + "&t=20090101000000"),
+    EXPECT_EQ(asked, (std::vector<std::string>{list, bytes_of("20090101000000", prefix + "&t=20090101000000"),
                                                bytes_of("20080101000000", prefix + "&t=20080101000000"),
                                                bytes_of("20030101000000", prefix + "&t=20030101000000")}));
 }

@@ -68,6 +68,12 @@ TEST(CaptureAddresses, BothFormsAndTheirSplit)
               "https://web.archive.org/cdx/search/cdx?url=http://h/p.cgi%3Fuin%3D1%26t%3D2&output=json"
               "&fl=timestamp,original,statuscode,mimetype,digest,length&limit=10000");
     EXPECT_NE(capture_list_address("https://a", "x", true).find("&matchType=prefix&"), std::string::npos);
+    // The account's page: every address of the service, filtered by its uin.
+    EXPECT_EQ(capture_list_address("https://a", "http://h/p.cgi", true, parameter_filter("uin", "608317")),
+              "https://a/cdx/search/cdx?url=http://h/p.cgi&matchType=prefix"
+              "&filter=original:.%2A%5B%3F%26%5Duin%3D608317%28%26.%2A%29%3F&output=json"
+              "&fl=timestamp,original,statuscode,mimetype,digest,length&limit=10000");
+    EXPECT_EQ(parameter_filter("a.b", "1+2"), "original:.*[?&]a\\.b=1\\+2(&.*)?");
     EXPECT_EQ(capture_address("https://a", "20080501120000", "http://h/\xC4\xE3 x.swf"),
               "https://a/web/20080501120000id_/http://h/%C4%E3%20x.swf");
 
