@@ -69,7 +69,7 @@ double Pace::take(double now, bool list)
     std::lock_guard<Mutex> lock(mutex_);
     double start = next_slot_ ? std::max(now, *next_slot_) : now;
     if (rate_ > 0) {
-        if (list) {
+        if (list && list_rate_ > 0) {
             start = next_list_slot_ ? std::max(start, *next_list_slot_) : start;
             next_list_slot_ = start + 1 / list_rate_;
         }

@@ -79,7 +79,7 @@ private:
     std::optional<double> next_slot_;
     std::optional<double> next_list_slot_;
     double rate_;       // requests a second; 0: no limit
-    double list_rate_;  // capture lists a second, where rate_ is not 0
+    double list_rate_;  // capture lists a second, where rate_ is not 0; 0: rate_ alone
 };
 
 // The program's one pace for the default archive, at the default rate, for
@@ -91,7 +91,7 @@ Pace& shared_pace();
 struct ArchiveSettings {
     std::string archive = kDefaultArchive;  // no trailing "/"
     double rate = 1;                        // requests a second; 0: no limit, for lists too
-    double list_rate = kListRate;           // capture lists a second
+    double list_rate = kListRate;           // capture lists a second; 0: at `rate`
     int busy_retries = 3;                   // 429 and 503 waited out this often
     double longest_wait = 120;              // a longer Retry-After is a failure now
     double default_wait = 60;               // a 429 or 503 without a usable Retry-After

@@ -191,18 +191,22 @@ TEST(ArchiveClient, CaptureListsGoNoFasterThanTheArchivesSearchTakesThem)
 {
     struct Case {
         double rate;
+        double list_rate;
         std::vector<double> at;  // list a, capture, list b, capture, list c
     };
     const Case cases[] = {
-        {1, {0, 1, 2.5, 3.5, 5}},
-        {4, {0, 0.25, 2.5, 2.75, 5}},
-        {0.2, {0, 5, 10, 15, 20}},  // a slower rate holds lists back too
-        {0, {0, 0, 0, 0, 0}},       // no limit is no limit
+        {1, kListRate, {0, 1, 2.5, 3.5, 5}},
+        {4, kListRate, {0, 0.25, 2.5, 2.75, 5}},
+        {0.2, kListRate, {0, 5, 10, 15, 20}},  // a slower rate holds lists back too
+        {0, kListRate, {0, 0, 0, 0, 0}},       // no limit is no limit
+        {1, 0, {0, 1, 2, 3, 4}},               // lists at the rate alone
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
+        SCOPED_TRACE(c.list_rate);
         Fixture f;
         f.settings.rate = c.rate;
+        f.settings.list_rate = c.list_rate;
         for (const char* a : {"a", "b", "c"})
             f.http.script[list_of(a)] = {ok("[]")};
         f.http.script[bytes_of("20080101000000", "http://h/x.swf")] = {ok("FWS")};
