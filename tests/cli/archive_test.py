@@ -31,6 +31,12 @@ def run(*args):
     return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace").replace("\r", "")
 
 
+def archive_log():
+    """The stand-in archive's request lines so far."""
+    with open(os.environ["QZ_ARCHIVE_LOG"]) as f:
+        return f.read().splitlines()
+
+
 def one_line(stderr, has):
     lines = [line for line in stderr.splitlines() if line]
     return len(lines) == 1 and has in lines[0]
@@ -194,19 +200,18 @@ with tempfile.TemporaryDirectory() as tmp:
 # Three modules in three folders, each with a list of its own, at the
 # default pace: the lists go at least 2.5 s apart (a little less where the
 # connections took longer to open), whatever else goes between them.
-asked_before = len(open(os.environ["QZ_ARCHIVE_LOG"]).read().splitlines())
+asked_before = len(archive_log())
 with tempfile.TemporaryDirectory() as tmp:
     page = os.path.join(tmp, "page.html")
     with open(page, "wb") as f:
         f.write(b"".join(b'<embed src="%s/paced/%s/m.swf" />\n' % (GONE.encode(), d) for d in (b"a", b"b", b"c")))
     rc, out, err = run("save", "--quiet", "--archive=only", "--out", os.path.join(tmp, "out"), "--page", page)
-    lists = [float(line.rsplit(" ", 1)[1]) for line in
-             open(os.environ["QZ_ARCHIVE_LOG"]).read().splitlines()[asked_before:] if "/cdx/search/cdx?" in line]
+    lists = [float(line.rsplit(" ", 1)[1]) for line in archive_log()[asked_before:] if "/cdx/search/cdx?" in line]
     gaps = [round(b - a, 1) for a, b in zip(lists, lists[1:])]
     check("capture lists at the default pace: three, 2.5 s apart", (3, True),
           (len(lists), all(gap >= 2.3 for gap in gaps) or gaps))
 
-log = open(os.environ["QZ_ARCHIVE_LOG"]).read().splitlines()
+log = archive_log()
 check("every request names the program and its version", True,
       bool(log) and all("qzflash/1.0.0 " in line for line in log))
 sys.exit(finish())

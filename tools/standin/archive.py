@@ -215,9 +215,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = ('[["timestamp","original"],' + ",".join([row] * ((9 << 20) // len(row) + 1)) + "]").encode()
             return self.send(200, body, kind="application/json")
         rows = [fields]
+        asked = index_key(url)
         for (original, timestamp), (status, body, _, kind) in CAPTURES.items():
             key = index_key(original)
-            if key == index_key(url) or (prefix and key.startswith(index_key(url))):
+            if key == asked or (prefix and key.startswith(asked)):
                 # The faults' lists say what a good capture would: 200 and the
                 # digest of the bytes (but for digest.swf's).
                 wrong = original.endswith("/faults/digest.swf")
