@@ -46,8 +46,11 @@ std::string size_text(std::uint64_t bytes)
 
 std::string progress_text(const SaveTally& tally)
 {
-    return "正在保存 " + std::to_string(tally.finished()) + "/" + std::to_string(tally.total) + " 个模块，" +
-           size_text(tally.bytes);
+    std::string text = "正在保存 " + std::to_string(tally.finished()) + "/" + std::to_string(tally.total) +
+                       " 个模块，" + size_text(tally.bytes);
+    if (!tally.waiting.empty())
+        text += "；" + archive::chinese_failure(tally.waiting) + "…";
+    return text;
 }
 
 std::string finished_text(const SaveTally& tally, bool cancelled)

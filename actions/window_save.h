@@ -29,6 +29,7 @@ struct SaveTally {
     std::size_t already = 0;  // there with the same bytes
     std::size_t failed = 0;
     std::uint64_t bytes = 0;  // arrived so far
+    std::string waiting;      // the archive's wait under way, as its client tells it; empty for none
     std::size_t finished() const { return saved + already + failed; }
 };
 

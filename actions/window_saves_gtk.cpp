@@ -92,6 +92,14 @@ struct WindowSaves::AllRun : save::SaveListener {
         }
         job->report();
     }
+    void waiting(const std::string& line)
+    {
+        {
+            std::lock_guard held(lock);
+            tally.waiting = line;
+        }
+        job->report();
+    }
 };
 
 GtkWidget* WindowSaves::build_progress()
@@ -223,7 +231,9 @@ void WindowSaves::start_all(ListedModules rows, const std::string& folder)
             run->tally.total = modules.size();
         }
         run->job->report();
-        archive::SharedPaceArchive archive(*stop);
+        archive::ArchiveSettings settings;
+        settings.waiting = [&run](const std::string& line) { run->waiting(line); };
+        archive::SharedPaceArchive archive(*stop, std::move(settings));
         archive::ArchivedModules from_archive(archive.client());
         // The run as a web archive beside the manifest: the account's page,
         // fetched again for its bytes as they come over the wire, or the

@@ -133,7 +133,13 @@ void BackgroundSearch::start()
     job->thread = std::thread([mine, post, account = std::move(account)] {
         CurlTransport transport;
         StoppingTransport live(transport, mine->stop);
-        archive::SharedPaceArchive archive(mine->stop);
+        archive::ArchiveSettings settings;
+        settings.waiting = [&post](const std::string& line) {
+            auto waiting = std::make_unique<Delivery>();
+            waiting->note = archive_wait_note(line);
+            post(std::move(waiting));
+        };
+        archive::SharedPaceArchive archive(mine->stop, std::move(settings));
         auto done = std::make_unique<Delivery>();
         done->done = true;
         done->result = search_with_archive(account.view(), live, archive.client(), [&] {

@@ -52,4 +52,9 @@ std::string archive_failure_note(const std::string& failure)
     return "网页存档也没有可用的副本：" + archive::chinese_failure(failure);
 }
 
+std::string archive_wait_note(const std::string& line)
+{
+    return line.empty() ? kAskingArchiveNote : archive::chinese_failure(line) + "…";
+}
+
 }  // namespace qz

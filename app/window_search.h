@@ -38,6 +38,9 @@ inline constexpr char kSearchingNote[] = "正在搜索…";
 inline constexpr char kAskingArchiveNote[] = "实时页面没有模块，正在查询网页存档…";
 std::string archived_note(const std::string& timestamp);
 std::string archive_failure_note(const std::string& failure);
+// While the archive asks for a wait (`line` as the client tells it), and
+// once it is asked again (`line` empty).
+std::string archive_wait_note(const std::string& line);
 
 // A page transport that gives up at its next step once `stop` is set; the
 // rest it leaves to `inner`.

@@ -78,6 +78,11 @@ double Pace::take(double now, bool list)
     return start - now;
 }
 
+std::string busy_line(long status, double seconds)
+{
+    return "the archive answered " + std::to_string(status) + "; asking again in " + seconds_text(seconds);
+}
+
 void Pace::hold(double until)
 {
     std::lock_guard<Mutex> lock(mutex_);
@@ -112,6 +117,8 @@ HttpAnswer ArchiveClient::paced_get(const std::string& url, std::uint64_t limit,
             answer.failure = kStopped;
             return answer;
         }
+        if (busy > 0 && settings_.waiting)
+            settings_.waiting({});
         answer = http_.get(url, limit);
         if (!answer.failure.empty() || (answer.status != 429 && answer.status != 503))
             return answer;
@@ -129,6 +136,8 @@ HttpAnswer ArchiveClient::paced_get(const std::string& url, std::uint64_t limit,
         }
         // The archive is busy for every thread: all wait, then go slower.
         pace_.hold(clock_.now() + seconds);
+        if (settings_.waiting)
+            settings_.waiting(busy_line(answer.status, seconds));
     }
 }
 

@@ -100,7 +100,14 @@ struct ArchiveSettings {
     std::size_t max_list_bytes = kMostListBytes;
     const ArchiveStop* stop = nullptr;  // not owned; may be set from another thread
     Pace* pace = nullptr;               // not owned; shared with other clients; null: the client's own at `rate`
+    // Told, on the asking thread, when a 429 or 503 is to be waited out: one
+    // line (busy_line's); and an empty one once it asks again. A minute's
+    // wait should not look like a hang.
+    std::function<void(const std::string&)> waiting;
 };
+
+// The line `waiting` is told: "the archive answered 429; asking again in 60 s".
+std::string busy_line(long status, double seconds);
 
 // Retry-After in seconds from `now` (seconds since 1970): a number of
 // seconds or an HTTP date; nullopt for anything else.

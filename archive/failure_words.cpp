@@ -26,6 +26,7 @@ constexpr Form kForms[] = {
     {"the archive answered {} and asks for a wait of {} s, longer than {} s",
      "网页存档回答 {}，要求等待 {} 秒，超过了 {} 秒"},
     {"the archive answered {} {} times; try again later", "网页存档 {1} 次回答 {0}，请稍后再试"},
+    {"the archive answered {}; asking again in {} s", "网页存档回答 {}，{} 秒后再问"},
     {"the archive answered the capture list with status {}", "网页存档对副本列表回答了状态 {}"},
     {"the capture list is longer than {} MiB", "副本列表超过 {} MiB"},
     {"the capture list is empty (no JSON at all)", "副本列表是空的（没有任何 JSON）"},

@@ -20,6 +20,7 @@ struct ArchiveOptions {
     double rate = 1;                // requests a second; 0: no limit
     std::optional<std::string> at;  // 14 digits
     long stall_seconds = 30;        // an answer that sends no byte this long has stalled
+    bool tell_waits = true;         // a line on standard error for each wait the archive asks for
 };
 
 // The slowest a rate option may ask for, in requests a second (0, for no

@@ -46,7 +46,7 @@ int captures_command(int argc, char** argv)
         return usage("captures takes one account or address");
 
     archive::PlatformArchiveHttp http(nullptr, options.stall_seconds);
-    archive::ArchiveClient client(http, {options.archive, options.rate});
+    archive::ArchiveClient client(http, archive_settings(options, nullptr));
     const bool account = is_account(operand);
     const std::string query = account ? archive::page_service_address() : operand;
     const std::string filter = account ? archive::parameter_filter("uin", operand) : std::string();

@@ -4,6 +4,7 @@
 #include "archive_http.h"
 #include "archived_page.h"
 #include "query.h"
+#include "save_progress.h"
 
 #ifdef _WIN32
 #include "transport_wininet.h"
@@ -12,7 +13,6 @@
 #endif
 
 namespace qz::cli {
-namespace {
 
 archive::ArchiveSettings archive_settings(const ArchiveOptions& options, const archive::ArchiveStop* stop)
 {
@@ -20,10 +20,13 @@ archive::ArchiveSettings archive_settings(const ArchiveOptions& options, const a
     settings.archive = options.archive;
     settings.rate = options.rate;
     settings.stop = stop;
+    if (options.tell_waits)
+        settings.waiting = [archive = options.archive](const std::string& line) {
+            if (!line.empty())
+                say_aside(archive + ": " + line);
+        };
     return settings;
 }
-
-}  // namespace
 
 nlohmann::json source_json(const Source& source)
 {

@@ -33,6 +33,10 @@ struct FoundPage {
     std::string failure;  // one line when neither gave a page listing modules
 };
 
+// The archive client's settings for `options`; its requests and waits end
+// once `stop` (not owned, may be null) is set.
+archive::ArchiveSettings archive_settings(const ArchiveOptions& options, const archive::ArchiveStop* stop);
+
 // The searches of one run: one live transport and one archive client.
 class PageFinder {
 public:

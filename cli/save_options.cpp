@@ -63,6 +63,7 @@ std::optional<SaveOptions> parse_save_options(int argc, char** argv, std::string
         double number = 0;
         if (arg == "--quiet") {
             options.quiet = true;
+            options.archive.tell_waits = false;
         } else if (arg == "--json") {
             options.json = true;
         } else if (arg == "--out") {

@@ -1,6 +1,7 @@
 // Progress of a save run on standard error.
 #include "save_progress.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,17 @@
 #endif
 
 namespace qz::cli {
+namespace {
+
+// The bar ends its line only when it is drawn for the last time.
+std::atomic<bool> g_bar_open{false};
+
+}  // namespace
+
+void say_aside(const std::string& line)
+{
+    std::fprintf(stderr, "%sqzflash-cli: %s\n", g_bar_open.exchange(false) ? "\n" : "", line.c_str());
+}
 
 SaveProgress::SaveProgress(bool quiet, std::size_t total) : quiet_(quiet), total_(total)
 {
@@ -68,6 +80,7 @@ void SaveProgress::draw(bool force)
     std::fprintf(stderr, "\r[%s] %zu/%zu modules, %zu failed, %.1f MB, %.1f MB/s ", bar.c_str(), done_, total_, failed_,
                  bytes_ / 1e6, seconds > 0 ? bytes_ / 1e6 / seconds : 0.0);
     std::fflush(stderr);
+    g_bar_open = true;
 }
 
 void SaveProgress::finish()
@@ -75,6 +88,7 @@ void SaveProgress::finish()
     if (!quiet_ && terminal_) {
         draw(true);
         std::fputc('\n', stderr);
+        g_bar_open = false;
     }
 }
 

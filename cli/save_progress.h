@@ -4,10 +4,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "save_run.h"
 
 namespace qz::cli {
+
+// "qzflash-cli: `line`" on standard error, below the bar when one is drawn.
+void say_aside(const std::string& line);
 
 class SaveProgress final : public save::SaveListener {
 public:

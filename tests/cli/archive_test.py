@@ -37,8 +37,14 @@ def archive_log():
         return f.read().splitlines()
 
 
+def told_wait(line):
+    """A line telling of a wait the archive asked for: the stand-in answers
+    429 past 3 requests a second, which runs one after another may reach."""
+    return line.startswith("qzflash-cli: https://web.archive.org: the archive answered 429; asking again in ")
+
+
 def one_line(stderr, has):
-    lines = [line for line in stderr.splitlines() if line]
+    lines = [line for line in stderr.splitlines() if line and not told_wait(line)]
     return len(lines) == 1 and has in lines[0]
 
 
@@ -82,6 +88,13 @@ check("captures of an address as JSON", (0, False, None, ["20050101000000", "200
       "https://web.archive.org/web/20050101000000id_/" + GONE + archive.ARCHIVED[0]),
       (rc, doc.get("prefix"), doc.get("filter"), [c["timestamp"] for c in doc.get("captures", [])],
        doc.get("captures", [{}])[0].get("capture")))
+
+# A wait the archive asks for is told, not sat through in silence.
+rc, out, err = run("captures", GONE + "/faults/busylist.swf")
+lines = [line for line in err.splitlines() if line]
+check("captures through a 429: the list, and the wait told on a line of its own", (0, 1, True, True),
+      (rc, len(out.splitlines()), "qzflash-cli: https://web.archive.org: the archive answered 429; asking again in 1 s"
+       in lines, all(told_wait(line) for line in lines)))
 
 # ---- each fault of the archive: one line, status 1
 faults = [

@@ -28,6 +28,7 @@ and the faults, each by its original address:
     faults/busy.swf       429 with Retry-After: 1 once, then the bytes
     faults/busylong.swf   always 429 with Retry-After: 3600
     faults/unavailable.swf  503 with Retry-After: 1 once, then the bytes
+    faults/busylist.swf   its own capture list: 429 with Retry-After: 1 once
     faults/slow.swf       the head and a few bytes, then nothing for 5 s
     faults/html.swf       its capture list is an HTML page
     faults/malformed.swf  its capture list is cut-off JSON
@@ -67,8 +68,8 @@ BENCH_ACCOUNT = "9000200"
 ARCHIVED = ["/modules/archived/one.swf", "/modules/archived/two-cws.swf"]
 OLDER = ["/modules/archived/older.swf"]
 BENCH = ["/bench/%d.swf" % i for i in range(200)]
-FAULTS = ["redirect", "errorpage", "digest", "loop", "busy", "busylong", "unavailable", "slow", "html", "malformed",
-          "empty", "huge"]
+FAULTS = ["redirect", "errorpage", "digest", "loop", "busy", "busylong", "unavailable", "busylist", "slow", "html",
+          "malformed", "empty", "huge"]
 
 
 def page_of(paths):
@@ -109,7 +110,7 @@ def build_holdings():
     capture(f % "digest", "20080101000000", module_bytes("/faults/digest.swf"))
     capture(f % "loop", "20080101000000", b"")
     capture(f % "loop", "20080102000000", b"")
-    for name in ("busy", "busylong", "unavailable", "slow", "html", "malformed", "empty", "huge"):
+    for name in ("busy", "busylong", "unavailable", "busylist", "slow", "html", "malformed", "empty", "huge"):
         capture(f % name, "20080101000000", module_bytes("/faults/%s.swf" % name))
 
 
@@ -210,6 +211,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                            ("malformed", b'[["timestamp","original"],["2008010'), ("empty", b"")):
             if url.endswith("/faults/%s.swf" % name):
                 return self.send(200, body, kind="application/json")
+        if url.endswith("/faults/busylist.swf") and not prefix:
+            with self.lock:
+                first = url not in Handler.busy_seen
+                Handler.busy_seen.add(url)
+            if first:
+                return self.send(429, b"<html>Too Many Requests</html>", [("Retry-After", "1")])
         if url.endswith("/faults/huge.swf"):
             row = '["20080101000000","%s"]' % url
             body = ('[["timestamp","original"],' + ",".join([row] * ((9 << 20) // len(row) + 1)) + "]").encode()

@@ -90,19 +90,28 @@ TEST(SaveLines, SayHowFarAndHowItEnded)
         const char* running = nullptr;
         const char* finished = nullptr;
     } cases[] = {
-        {"nothing yet", {9, 0, 0, 0, 0}, false, "正在保存 0/9 个模块，0 字节", "已保存 0/9 个模块"},
-        {"all saved", {9, 9, 0, 0, 40960}, false, "正在保存 9/9 个模块，40.0 KB", "已保存 9/9 个模块"},
-        {"a second run", {9, 0, 9, 0, 0}, false, "正在保存 9/9 个模块，0 字节", "已保存 9/9 个模块（9 个原已存在）"},
+        {"nothing yet", {9, 0, 0, 0, 0, ""}, false, "正在保存 0/9 个模块，0 字节", "已保存 0/9 个模块"},
+        {"all saved", {9, 9, 0, 0, 40960, ""}, false, "正在保存 9/9 个模块，40.0 KB", "已保存 9/9 个模块"},
+        {"a second run",
+         {9, 0, 9, 0, 0, ""},
+         false,
+         "正在保存 9/9 个模块，0 字节",
+         "已保存 9/9 个模块（9 个原已存在）"},
         {"some failed",
-         {9, 5, 2, 2, 2048},
+         {9, 5, 2, 2, 2048, ""},
          false,
          "正在保存 9/9 个模块，2.0 KB",
          "已保存 7/9 个模块（2 个原已存在），2 个失败"},
         {"cancelled",
-         {10, 3, 0, 1, 100},
+         {10, 3, 0, 1, 100, ""},
          true,
          "正在保存 4/10 个模块，100 字节",
          "已取消：已保存 3/10 个模块，1 个失败"},
+        {"the archive asks for a wait",
+         {4, 1, 0, 0, 100, "the archive answered 429; asking again in 60 s"},
+         false,
+         "正在保存 1/4 个模块，100 字节；网页存档回答 429，60 秒后再问…",
+         "已保存 1/4 个模块"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

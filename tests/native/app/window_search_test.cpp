@@ -111,4 +111,6 @@ TEST(WindowSearch, NotesNameTheDayAndTheReason)
     EXPECT_EQ(archived_note("20080301123456"), "以下地址来自网页存档 2008-03-01 的副本");
     EXPECT_EQ(archive_failure_note("the archive stalled: no byte came for 30 s"),
               "网页存档也没有可用的副本：网页存档没有响应：30 秒没有收到数据");
+    EXPECT_EQ(archive_wait_note("the archive answered 429; asking again in 60 s"), "网页存档回答 429，60 秒后再问…");
+    EXPECT_EQ(archive_wait_note(""), kAskingArchiveNote);
 }

@@ -231,20 +231,39 @@ TEST(ArchiveClient, BusyAnswersAreWaitedOut)
         bool ok = false;
         std::vector<double> waits;  // beyond the pace
         const char* failure_has = nullptr;
+        std::vector<std::string> told;  // to `waiting`
     };
+    const std::string again = "";
     const Case cases[] = {
-        {"429 with seconds", {status(429, "", "7"), ok("[]")}, true, {7}, ""},
+        {"429 with seconds",
+         {status(429, "", "7"), ok("[]")},
+         true,
+         {7},
+         "",
+         {"the archive answered 429; asking again in 7 s", again}},
         {"503 with a date",
          {status(503, "", "Fri, 15 Jan 2027 08:00:20 GMT"), ok("[]")},
          true,
          {20 - 100},  // replaced below: the date is 20 s after the fixture's wall clock
-         ""},
+         "",
+         {"the archive answered 503; asking again in 20 s", again}},
         // The Internet Archive sends none, and shuts out an address that goes on
         // past its 429s for a minute.
-        {"429 without Retry-After", {status(429), ok("[]")}, true, {60}, ""},
-        {"429 asking too long", {status(429, "", "3600")}, false, {}, "3600 s"},
+        {"429 without Retry-After",
+         {status(429), ok("[]")},
+         true,
+         {60},
+         "",
+         {"the archive answered 429; asking again in 60 s", again}},
+        {"429 asking too long", {status(429, "", "3600")}, false, {}, "3600 s", {}},
         // Once held, the client keeps the default pace: lists 2.5 s apart.
-        {"429 for ever", {status(429, "", "1")}, false, {1, 2.5, 2.5}, "4 times"},
+        {"429 for ever",
+         {status(429, "", "1")},
+         false,
+         {1, 2.5, 2.5},
+         "4 times",
+         {"the archive answered 429; asking again in 1 s", again, "the archive answered 429; asking again in 1 s",
+          again, "the archive answered 429; asking again in 1 s", again}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,11 +280,14 @@ TEST(ArchiveClient, BusyAnswersAreWaitedOut)
             waits = {20};
         }
         f.http.script[list_of("x")] = answers;
+        std::vector<std::string> told;
+        f.settings.waiting = [&](const std::string& line) { told.push_back(line); };
         auto client = f.client();
         const CaptureList& list = client.captures("x", false);
         EXPECT_EQ(list.failure.empty(), c.ok) << list.failure;
         EXPECT_NE(list.failure.find(c.failure_has), std::string::npos) << list.failure;
         EXPECT_EQ(f.slept, waits);
+        EXPECT_EQ(told, c.told);
     }
 }
 

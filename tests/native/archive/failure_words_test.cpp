@@ -13,6 +13,7 @@ TEST(FailureWords, EachFormOfTheClientInChinese)
         {"the archive answered 429 and asks for a wait of 3600 s, longer than 120 s",
          "网页存档回答 429，要求等待 3600 秒，超过了 120 秒"},
         {"the archive answered 503 4 times; try again later", "网页存档 4 次回答 503，请稍后再试"},
+        {"the archive answered 429; asking again in 60 s", "网页存档回答 429，60 秒后再问"},
         {"the archive answered the capture list with status 500", "网页存档对副本列表回答了状态 500"},
         {"the capture list is longer than 8 MiB", "副本列表超过 8 MiB"},
         {"the capture list is empty (no JSON at all)", "副本列表是空的（没有任何 JSON）"},

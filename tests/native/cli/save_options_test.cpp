@@ -33,7 +33,7 @@ TEST(SaveOptions, OptionsAndUsageErrors)
     EXPECT_EQ(o->retries, 0);
     EXPECT_EQ(o->max_size, 1u << 20);
     EXPECT_EQ(o->stall_timeout, 2.5);
-    EXPECT_TRUE(o->quiet && o->json);
+    EXPECT_TRUE(o->quiet && o->json && !o->archive.tell_waits);
     EXPECT_EQ(o->warc, "w.warc.gz");
     EXPECT_EQ(o->accounts, (std::vector<std::string>{"1", "2"}));
 
