@@ -46,11 +46,11 @@ std::string size_text(std::uint64_t bytes)
 
 std::string progress_text(const SaveTally& tally)
 {
-    std::string text = "正在保存 " + std::to_string(tally.finished()) + "/" + std::to_string(tally.total) +
-                       " 个模块，" + size_text(tally.bytes);
+    const std::string count = std::to_string(tally.finished()) + "/" + std::to_string(tally.total) + " 个模块";
+    // The line is short in the window: a wait goes first, or it is not seen.
     if (!tally.waiting.empty())
-        text += "；" + archive::chinese_failure(tally.waiting) + "…";
-    return text;
+        return archive::chinese_failure(tally.waiting) + "…（已完成 " + count + "）";
+    return "正在保存 " + count + "，" + size_text(tally.bytes);
 }
 
 std::string finished_text(const SaveTally& tally, bool cancelled)

@@ -110,7 +110,7 @@ TEST(SaveLines, SayHowFarAndHowItEnded)
         {"the archive asks for a wait",
          {4, 1, 0, 0, 100, "the archive answered 429; asking again in 60 s"},
          false,
-         "正在保存 1/4 个模块，100 字节；网页存档回答 429，60 秒后再问…",
+         "网页存档回答 429，60 秒后再问…（已完成 1/4 个模块）",
          "已保存 1/4 个模块"},
     };
     for (const auto& c : cases) {
