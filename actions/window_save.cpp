@@ -49,7 +49,7 @@ std::string progress_text(const SaveTally& tally)
     const std::string count = std::to_string(tally.finished()) + "/" + std::to_string(tally.total) + " 个模块";
     // The line is short in the window: a wait goes first, or it is not seen.
     if (!tally.waiting.empty())
-        return archive::chinese_failure(tally.waiting) + "…（已完成 " + count + "）";
+        return archive::chinese_wait(tally.waiting) + "（已完成 " + count + "）";
     return "正在保存 " + count + "，" + size_text(tally.bytes);
 }
 

@@ -58,6 +58,9 @@ struct WindowSaves::ModuleRun {
     std::string path;
     bool saved = false;
     std::string problem;  // why nothing was written
+
+    std::mutex lock;
+    std::string waiting;  // the archive's wait under way, in Chinese; under the lock
 };
 
 // What one "全部保存…" run shares between the job's thread and the window.
@@ -136,7 +139,7 @@ void WindowSaves::start_module(const std::string& address, const std::string& pa
     run->path = path;
     const std::string name = leaf_of(path);
     cancelled_ = false;
-    auto work = [run, stop = &job_.stop_token()] {
+    auto work = [run, stop = &job_.stop_token(), job = &job_] {
         // The module whole, then the file at once: the chooser has asked
         // before replacing, and a reader never sees half of it.
         const std::string escaped = escaped_address(run->address);
@@ -146,7 +149,14 @@ void WindowSaves::start_module(const std::string& address, const std::string& pa
         run->problem = fetch_problem(outcome);
         // What the preview plays of a module whose host is gone is saved too.
         if (!run->problem.empty() && left_to_archive(outcome)) {
-            ArchivedPreview archived = fetch_archived_for_preview(escaped, run->page_date, *stop);
+            ArchivedPreview archived =
+                fetch_archived_for_preview(escaped, run->page_date, *stop, [&run, job](const std::string& line) {
+                    {
+                        std::lock_guard held(run->lock);
+                        run->waiting = archive::chinese_wait(line);
+                    }
+                    job->report();
+                });
             if (*stop) {
                 run->problem.clear();  // cancelled
                 return;
@@ -172,8 +182,12 @@ void WindowSaves::start_module(const std::string& address, const std::string& pa
         run->saved = true;
     };
     auto update = [this, run, name](bool finished) {
-        if (!finished)
-            return;
+        if (!finished) {
+            std::lock_guard held(run->lock);
+            // The line is short: a wait goes first, or it is not seen.
+            return progress_.running(
+                run->waiting.empty() ? "正在保存 " + name : run->waiting + "（正在保存 " + name + "）", -1);
+        }
         if (run->saved) {
             progress_.finished("已保存 " + name);
         } else if (cancelled_ || run->problem.empty()) {

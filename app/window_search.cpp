@@ -54,7 +54,7 @@ std::string archive_failure_note(const std::string& failure)
 
 std::string archive_wait_note(const std::string& line)
 {
-    return line.empty() ? kAskingArchiveNote : archive::chinese_failure(line) + "…";
+    return line.empty() ? kAskingArchiveNote : archive::chinese_wait(line);
 }
 
 }  // namespace qz

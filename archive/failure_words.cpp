@@ -161,4 +161,6 @@ std::string chinese_failure(const std::string& failure)
     return fill(outer->form->chinese, outer->holes);
 }
 
+std::string chinese_wait(const std::string& line) { return line.empty() ? line : chinese_failure(line) + "…"; }
+
 }  // namespace qz::archive

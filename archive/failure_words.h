@@ -12,4 +12,8 @@ namespace qz::archive {
 // known form comes back unchanged.
 std::string chinese_failure(const std::string& failure);
 
+// A wait the archive client tells of, as the window shows it while it
+// lasts: "网页存档回答 429，60 秒后再问…"; empty for the end of one.
+std::string chinese_wait(const std::string& line);
+
 }  // namespace qz::archive

@@ -131,10 +131,12 @@ FetchOutcome fetch_for_preview(const std::string& address, const std::atomic<boo
 }
 
 ArchivedPreview fetch_archived_for_preview(const std::string& address, const std::string& date,
-                                           const std::atomic<bool>& cancelled)
+                                           const std::atomic<bool>& cancelled,
+                                           std::function<void(const std::string&)> waiting)
 {
     archive::ArchiveSettings settings;
     settings.max_size = kLargestModule;
+    settings.waiting = std::move(waiting);
     archive::SharedPaceArchive archive(cancelled, settings);
     archive::ArchivedModules modules(archive.client());
     save::Module module;

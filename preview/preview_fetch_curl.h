@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "preview_scheme.h"
@@ -23,8 +24,10 @@ struct ArchivedPreview {
 
 // The module at `address` from its capture in the default archive nearest
 // `date` (14 digits; empty: the newest), at the archive's polite pace; ends
-// early once `cancelled` is set.
+// early once `cancelled` is set. `waiting`, where given, is told of each wait
+// the archive asks for, as the archive client tells it.
 ArchivedPreview fetch_archived_for_preview(const std::string& address, const std::string& date,
-                                           const std::atomic<bool>& cancelled);
+                                           const std::atomic<bool>& cancelled,
+                                           std::function<void(const std::string&)> waiting = {});
 
 }  // namespace qz

@@ -133,6 +133,7 @@ PageReport parse_page_report(std::string_view report)
 {
     constexpr std::string_view message = "message:";
     constexpr std::string_view note = "note:";
+    constexpr std::string_view waiting = "waiting:";
     PageReport out;
     if (report == "ready")
         out.kind = PageReport::Kind::ready;
@@ -148,6 +149,9 @@ PageReport parse_page_report(std::string_view report)
     } else if (report.substr(0, note.size()) == note) {
         out.kind = PageReport::Kind::note;
         out.text = report.substr(note.size());
+    } else if (report.substr(0, waiting.size()) == waiting) {
+        out.kind = PageReport::Kind::waiting;
+        out.text = report.substr(waiting.size());
     }
     return out;
 }

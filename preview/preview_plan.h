@@ -57,12 +57,14 @@ struct PageReport {
         playing,  // the movie's first frame is drawn
         message,  // it shows `text`
         note,     // the movie on its way is shown with the line `text` beside it
+        waiting,  // the module waits for the archive, as `text` says; empty: no longer
     };
     Kind kind = Kind::unknown;
     std::string text;
 };
 
-// "ready", "blank", "loading", "playing", "message:" + text or "note:" + text.
+// "ready", "blank", "loading", "playing", "message:" + text, "note:" + text
+// or "waiting:" + text.
 PageReport parse_page_report(std::string_view report);
 
 }  // namespace qz

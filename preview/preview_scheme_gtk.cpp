@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <climits>
+#include <memory>
 #include <mutex>
 #include <utility>
 
+#include "failure_words.h"
 #include "owned.h"
 #include "preview_fetch_curl.h"
+#include "preview_plan.h"
 #include "preview_scheme.h"
 
 namespace qz {
@@ -47,6 +50,7 @@ using OwnedError = Owned<GError*, g_error_free>;
 using OwnedResponse = Owned<WebKitURISchemeResponse*, g_object_unref>;
 using OwnedBytes = Owned<GBytes*, g_bytes_unref>;
 using OwnedTask = Owned<GTask*, g_object_unref>;
+using OwnedView = Owned<WebKitWebView*, g_object_unref>;
 
 FetchToken token_of(WebKitWebView* view)
 {
@@ -103,13 +107,38 @@ void serve_file(WebKitURISchemeRequest* request, const std::string& path)
 
 // A fetch under way: what it is for, and what came of it.
 struct Fetch {
+    Fetch() { g_weak_ref_init(&view, nullptr); }
+    ~Fetch() { g_weak_ref_clear(&view); }
+    Fetch(const Fetch&) = delete;
+    Fetch& operator=(const Fetch&) = delete;
+
     OwnedRequest request;
+    GWeakRef view;  // the page's, which may go while the fetch runs
     SchemeRoute route;
     FetchToken token;
     FetchOutcome outcome;
     std::string note;             // the line beside an archived copy
     std::string archive_failure;  // why the archive gave none, when asked
 };
+
+// A wait the archive asks of a module's fetch, on its way to the page.
+struct Told {
+    OwnedView view;
+    FetchToken token;
+    std::string line;  // as the page shows it; empty once the archive is asked again
+};
+
+gboolean tell_page(gpointer data)
+{
+    std::unique_ptr<Told> told(static_cast<Told*>(data));
+    // A preview begun since has its own fetches; this one's page is gone.
+    if (told->token->load())
+        return G_SOURCE_REMOVE;
+    const std::string call = "qzflash.waiting(" + js_string(told->line) + ")";
+    scheme().api->webkit_web_view_evaluate_javascript(told->view.get(), call.c_str(), static_cast<gssize>(call.size()),
+                                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+    return G_SOURCE_REMOVE;
+}
 
 void fetch_in_thread(GTask* task, gpointer, gpointer data, GCancellable*)
 {
@@ -118,7 +147,17 @@ void fetch_in_thread(GTask* task, gpointer, gpointer data, GCancellable*)
     // A module whose host is gone plays from the archive; what a movie loads
     // itself is asked of its own host only.
     if (fetch.route.kind == SchemeRoute::Kind::module && left_to_archive(fetch.outcome) && !fetch.token->load()) {
-        ArchivedPreview archived = fetch_archived_for_preview(fetch.route.target, archive_date(), *fetch.token);
+        // A minute's wait for a busy archive is told, not shown as loading.
+        auto tell = [&fetch](const std::string& line) {
+            OwnedView view(static_cast<WebKitWebView*>(g_weak_ref_get(&fetch.view)));
+            if (!view)
+                return;
+            // Released on the GUI thread, which alone may drop a view's last reference.
+            auto* told = new Told{std::move(view), fetch.token, archive::chinese_wait(line)};
+            g_idle_add_full(G_PRIORITY_DEFAULT, tell_page, told, nullptr);
+        };
+        ArchivedPreview archived =
+            fetch_archived_for_preview(fetch.route.target, archive_date(), *fetch.token, std::move(tell));
         if (archived.failure.empty()) {
             fetch.outcome.failure = FetchOutcome::Failure::none;
             fetch.outcome.status = 200;
@@ -180,7 +219,9 @@ void start_fetch(WebKitURISchemeRequest* request, SchemeRoute route)
     auto* fetch = new Fetch;
     fetch->request.reset(static_cast<WebKitURISchemeRequest*>(g_object_ref(request)));
     fetch->route = std::move(route);
-    fetch->token = token_of(scheme().api->webkit_uri_scheme_request_get_web_view(request));
+    WebKitWebView* view = scheme().api->webkit_uri_scheme_request_get_web_view(request);
+    g_weak_ref_set(&fetch->view, view);
+    fetch->token = token_of(view);
     OwnedTask task(g_task_new(nullptr, nullptr, fetched, nullptr));
     g_task_set_task_data(task.get(), fetch, [](gpointer p) { delete static_cast<Fetch*>(p); });
     g_task_run_in_thread(task.get(), fetch_in_thread);

@@ -119,6 +119,9 @@ void WebPreview::take_report(const PageReport& report)
         set_description(view_.get(), "正在载入");
         break;
     case PageReport::Kind::note: note_ = report.text; break;
+    case PageReport::Kind::waiting:
+        set_description(view_.get(), report.text.empty() ? "正在载入" : ("正在载入：" + report.text).c_str());
+        break;
     case PageReport::Kind::playing:
         // An archived copy says so beside the movie, and to readers.
         set_description(view_.get(), note_.empty() ? "正在播放" : ("正在播放：" + note_).c_str());

@@ -1,6 +1,6 @@
 // The preview page: one Ruffle player on white, driven by the program through
-// qzflash.play, .say, .clear and .warmUp, and telling it what the view shows;
-// .steps times the last preview for the benchmark.
+// qzflash.play, .say, .clear, .warmUp and .waiting, and telling it what the
+// view shows; .steps times the last preview for the benchmark.
 "use strict";
 
 window.RufflePlayer.config = {
@@ -128,6 +128,10 @@ window.qzflash = (() => {
     try {
       const response = await fetch(module, {cache: "no-store", signal: showing.abort.signal});
       step("answer");
+      if (current === showing) {
+        line.hidden = true;
+        line.textContent = "";
+      }
       // The program answers a module it cannot play with the line to show.
       if (!response.ok) {
         const text = await response.text();
@@ -183,6 +187,16 @@ window.qzflash = (() => {
     }
   }
 
+  // Called by the program while the archive keeps the module on its way
+  // waiting, with the line that says so; "" once it is asked again.
+  function waiting(text) {
+    if (!current || current.player)
+      return;
+    line.textContent = text;
+    line.hidden = !text;
+    report("waiting:" + text);
+  }
+
   // Called by the program when no preview waits for the page.
   function warmUp() {
     const showing = {abort: new AbortController(), player: null};
@@ -204,5 +218,5 @@ window.qzflash = (() => {
     }
   });
 
-  return {play, say, clear, warmUp, steps: () => JSON.stringify(steps)};
+  return {play, say, clear, warmUp, waiting, steps: () => JSON.stringify(steps)};
 })();

@@ -1203,6 +1203,7 @@ ARCHIVE_NOTES = {
     "asking": "实时页面没有模块，正在查询网页存档…",
     "archived": "以下地址来自网页存档 2008-03-01 的副本",
     "none": "网页存档也没有可用的副本：网页存档没有这个账号页面的副本",
+    "busy": "网页存档回答 429，1 秒后再问…",
     "preview": "正在播放：原地址已无法取得，播放的是网页存档 2008-03-05 的副本",
 }
 
@@ -1282,6 +1283,17 @@ def archived_run(scratch):
     check("an archive with nothing says so", ARCHIVE_NOTES["none"],
           wait_for(lambda: note() == ARCHIVE_NOTES["none"], timeout=15) and note())
     check("... and the list stays empty", [], win.rows())
+
+    # A busy archive (its list answers 429 once, asking for 1 s): the wait is
+    # told while it lasts, then the search goes on to its end.
+    search("9000003")
+    seen = set()
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and note() != ARCHIVE_NOTES["none"]:
+        seen.add(note())
+        time.sleep(0.05)
+    check("a busy archive's wait is told in the note", True, ARCHIVE_NOTES["busy"] in seen)
+    check("... and then the search goes on to its end", ARCHIVE_NOTES["none"], note())
 
     # The archived rows' module host is gone: row 1 plays its capture nearest the page's date.
     search("9000001")

@@ -29,6 +29,8 @@ and the faults, each by its original address:
     faults/busylong.swf   always 429 with Retry-After: 3600
     faults/unavailable.swf  503 with Retry-After: 1 once, then the bytes
     faults/busylist.swf   its own capture list: 429 with Retry-After: 1 once
+and the account BUSY_ACCOUNT, whose page's list answers the same, then holds
+nothing.
     faults/slow.swf       the head and a few bytes, then nothing for 5 s
     faults/html.swf       its capture list is an HTML page
     faults/malformed.swf  its capture list is cut-off JSON
@@ -65,6 +67,7 @@ PAGE = "http://r.qzone.qq.com/cgi-bin/custom/output_custom_window.cgi?uin=%s&typ
 ACCOUNT = "9000001"      # three captures of its page: 2007, 2008 (lists ARCHIVED), 2009 (no modules)
 NEIGHBOUR = "90000012"   # begins with ACCOUNT's digits
 BENCH_ACCOUNT = "9000200"
+BUSY_ACCOUNT = "9000003"
 ARCHIVED = ["/modules/archived/one.swf", "/modules/archived/two-cws.swf"]
 OLDER = ["/modules/archived/older.swf"]
 BENCH = ["/bench/%d.swf" % i for i in range(200)]
@@ -211,10 +214,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                            ("malformed", b'[["timestamp","original"],["2008010'), ("empty", b"")):
             if url.endswith("/faults/%s.swf" % name):
                 return self.send(200, body, kind="application/json")
-        if url.endswith("/faults/busylist.swf") and not prefix:
+        if (url.endswith("/faults/busylist.swf") and not prefix) or any(
+                "[?&]uin=%s(" % BUSY_ACCOUNT in f for f in filters):
             with self.lock:
-                first = url not in Handler.busy_seen
-                Handler.busy_seen.add(url)
+                first = (url, tuple(filters)) not in Handler.busy_seen
+                Handler.busy_seen.add((url, tuple(filters)))
             if first:
                 return self.send(429, b"<html>Too Many Requests</html>", [("Retry-After", "1")])
         if url.endswith("/faults/huge.swf"):

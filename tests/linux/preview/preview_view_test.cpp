@@ -482,6 +482,22 @@ TEST_F(PreviewView, AModuleWhoseHostIsGonePlaysFromTheArchive)
         }
     }
     set_preview_archive_date("");
+    // A busy archive's wait is told while it lasts (its 429 asks for 1 s),
+    // then the movie plays without the line.
+    const std::size_t before = stage.reports().size();
+    stage.preview().set_address((gone + "faults/busy.swf").c_str());
+    ASSERT_TRUE(stage.until({Kind::waiting}));
+    EXPECT_EQ(page_text(), "网页存档回答 429，1 秒后再问…");
+    if (std::string png = artifact("preview_archive_wait.png"); !png.empty())
+        stage.snapshot().save_png(png);
+    ASSERT_TRUE(stage.until({Kind::playing, Kind::message}));
+    EXPECT_EQ(stage.last().kind, Kind::playing) << stage.last().text;
+    std::vector<std::string> waits;
+    for (std::size_t i = before; i < stage.reports().size(); ++i)
+        if (stage.reports()[i].kind == Kind::waiting)
+            waits.push_back(stage.reports()[i].text);
+    EXPECT_EQ(waits, (std::vector<std::string>{"网页存档回答 429，1 秒后再问…", ""}));
+    EXPECT_EQ(stage.run_in_page("return String(document.getElementById('message').hidden);"), "true");
     // A live movie after an archived one has no line beside it.
     EXPECT_EQ(preview("http://qzflash.example/movies/fws-2040c0-cc0000.swf").kind, Kind::playing);
     EXPECT_EQ(stage.run_in_page("return String(document.getElementById('note').hidden);"), "true");

@@ -93,3 +93,10 @@ TEST(FailureWords, LinesOfNoKnownFormStayAsTheyAre)
                              "the archive stalled: no byte came for 30 s and more", "无法取得模块"})
         EXPECT_EQ(chinese_failure(line), line) << line;
 }
+
+TEST(FailureWords, AWaitWhileItLastsAndItsEnd)
+{
+    EXPECT_EQ(qz::archive::chinese_wait("the archive answered 503; asking again in 20 s"),
+              "网页存档回答 503，20 秒后再问…");
+    EXPECT_EQ(qz::archive::chinese_wait(""), "");
+}

@@ -120,6 +120,8 @@ TEST(PageReport, KnownReportsAndEverythingElse)
         {"message:无法取得模块", R::message, "无法取得模块"},
         {"message:", R::message, ""},
         {"message:a:b", R::message, "a:b"},
+        {"waiting:网页存档回答 429，60 秒后再问…", R::waiting, "网页存档回答 429，60 秒后再问…"},
+        {"waiting:", R::waiting, ""},
         {"", R::unknown, ""},
         {"Playing", R::unknown, ""},
         {"playing ", R::unknown, ""},
