@@ -113,7 +113,7 @@ struct Fetch {
     Fetch& operator=(const Fetch&) = delete;
 
     OwnedRequest request;
-    GWeakRef view;  // the page's, which may go while the fetch runs
+    GWeakRef view{};  // the page's, which may go while the fetch runs
     SchemeRoute route;
     FetchToken token;
     FetchOutcome outcome;

@@ -233,7 +233,7 @@ TEST(ArchiveClient, BusyAnswersAreWaitedOut)
         const char* failure_has = nullptr;
         std::vector<std::string> told;  // to `waiting`
     };
-    const std::string again = "";
+    const std::string again;  // the wait over
     const Case cases[] = {
         {"429 with seconds",
          {status(429, "", "7"), ok("[]")},
