@@ -1290,7 +1290,10 @@ def archived_run(scratch):
     seen = set()
     deadline = time.monotonic() + 20
     while time.monotonic() < deadline and note() != ARCHIVE_NOTES["none"]:
-        seen.add(note())
+        said = note()
+        if said == ARCHIVE_NOTES["busy"] and said not in seen:
+            screenshot("linux_archive_wait.png")
+        seen.add(said)
         time.sleep(0.05)
     check("a busy archive's wait is told in the note", True, ARCHIVE_NOTES["busy"] in seen)
     check("... and then the search goes on to its end", ARCHIVE_NOTES["none"], note())
