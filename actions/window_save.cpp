@@ -53,6 +53,11 @@ std::string progress_text(const SaveTally& tally)
     return "正在保存 " + count + "，" + size_text(tally.bytes);
 }
 
+std::string module_progress_text(const std::string& name, const std::string& waiting)
+{
+    return waiting.empty() ? "正在保存 " + name : archive::chinese_wait(waiting) + "（正在保存 " + name + "）";
+}
+
 std::string finished_text(const SaveTally& tally, bool cancelled)
 {
     const std::size_t kept = tally.saved + tally.already;

@@ -42,6 +42,10 @@ std::string size_text(std::uint64_t bytes);
 // The progress line of "全部保存…" while it runs.
 std::string progress_text(const SaveTally& tally);
 
+// The progress line of "保存模块…" while it saves the file `name`, the
+// archive's wait under way (as its client tells it) first where there is one.
+std::string module_progress_text(const std::string& name, const std::string& waiting);
+
 // Its line once the run has ended, or been cancelled.
 std::string finished_text(const SaveTally& tally, bool cancelled);
 

@@ -60,7 +60,7 @@ struct WindowSaves::ModuleRun {
     std::string problem;  // why nothing was written
 
     std::mutex lock;
-    std::string waiting;  // the archive's wait under way, in Chinese; under the lock
+    std::string waiting;  // the archive's wait under way, as its client tells it; under the lock
 };
 
 // What one "全部保存…" run shares between the job's thread and the window.
@@ -153,7 +153,7 @@ void WindowSaves::start_module(const std::string& address, const std::string& pa
                 fetch_archived_for_preview(escaped, run->page_date, *stop, [&run, job](const std::string& line) {
                     {
                         std::lock_guard held(run->lock);
-                        run->waiting = archive::chinese_wait(line);
+                        run->waiting = line;
                     }
                     job->report();
                 });
@@ -184,9 +184,7 @@ void WindowSaves::start_module(const std::string& address, const std::string& pa
     auto update = [this, run, name](bool finished) {
         if (!finished) {
             std::lock_guard held(run->lock);
-            // The line is short: a wait goes first, or it is not seen.
-            return progress_.running(
-                run->waiting.empty() ? "正在保存 " + name : run->waiting + "（正在保存 " + name + "）", -1);
+            return progress_.running(module_progress_text(name, run->waiting), -1);
         }
         if (run->saved) {
             progress_.finished("已保存 " + name);

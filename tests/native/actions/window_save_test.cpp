@@ -120,6 +120,13 @@ TEST(SaveLines, SayHowFarAndHowItEnded)
     }
 }
 
+TEST(SaveLines, OneModuleSaysTheArchivesWaitFirst)
+{
+    EXPECT_EQ(module_progress_text("a.swf", ""), "正在保存 a.swf");
+    EXPECT_EQ(module_progress_text("a.swf", "the archive answered 503; asking again in 20 s"),
+              "网页存档回答 503，20 秒后再问…（正在保存 a.swf）");
+}
+
 TEST(SaveAllProblems, NothingToTellWhenEverythingWasKept)
 {
     std::vector<save::Module> modules{module("http://h/a.swf", true), module("http://h/b.swf", true, true)};
